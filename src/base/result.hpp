@@ -1,0 +1,39 @@
+#pragma once
+// Failures as values that carry a text. The member names follow std::expected so a
+// later move to C++23 is a rename.
+#include <cassert>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace base {
+
+// A failure; `text` is what the user or the backend script gets to read.
+struct Error {
+  std::string text;
+  bool operator==(const Error&) const = default;
+};
+
+// Either a value or an Error.
+template <class T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+  bool has_value() const { return state_.index() == 0; }
+  explicit operator bool() const { return has_value(); }
+  T& value() & { assert(has_value()); return std::get<0>(state_); }
+  const T& value() const& { assert(has_value()); return std::get<0>(state_); }
+  T&& value() && { assert(has_value()); return std::get<0>(std::move(state_)); }
+  const Error& error() const { assert(!has_value()); return std::get<1>(state_); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+// Success or a failure: no value to carry.
+using Status = std::optional<Error>;
+
+}  // namespace base

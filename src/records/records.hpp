@@ -1,0 +1,77 @@
+#pragma once
+// The records exchanged with the backend script and kept on disk. Plain values:
+// a copy is independent of its source.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace records {
+
+// A list that keeps absent (JSON null or missing) apart from empty ([]).
+using TextList = std::optional<std::vector<std::string>>;
+// A map from text keys, absent or present; std::map orders keys by bytes.
+template <class V>
+using Map = std::optional<std::map<std::string, V>>;
+
+// One set of choices: the user's selection and the form of every preset.
+struct selection {
+  std::string Name;        // "name"
+  std::string Profile;     // "profile"
+  TextList Groups;         // "groups"
+  TextList Configs;        // "configs"
+  std::string Kernel;      // "kernel"
+  std::string Bootloader;  // "bootloader"
+  TextList Extras;         // "extras"
+  bool Firefox = false;    // "firefox_privacy"
+  bool Spotify = false;    // "spotify_custom"
+  TextList Flatpaks;       // "flatpaks"
+  TextList Services;       // "services"
+  bool operator==(const selection&) const = default;
+};
+
+// One optional app config.
+struct config {
+  std::string Label;  // "label"
+  std::string Group;  // "group"
+  bool operator==(const config&) const = default;
+};
+
+// One Flatpak application or one service.
+struct setupOption {
+  std::string Label;  // "label"
+  std::string Group;  // "group"
+  std::string Scope;  // "scope": "system" or "user" for services
+  bool operator==(const setupOption&) const = default;
+};
+
+// Everything the wizard offers, as the backend script describes it.
+struct catalog {
+  TextList Groups;                 // "groups"
+  Map<config> Configs;             // "configs"
+  Map<std::string> Extras;         // "extras": name -> label
+  Map<setupOption> Flatpaks;       // "flatpaks": application id -> option
+  Map<setupOption> Services;       // "services"
+  selection Stock;                 // "stock"
+  selection Ryzen;                 // "ryzen"
+  Map<selection> Devices;          // "devices": device name -> preset
+  bool operator==(const catalog&) const = default;
+};
+
+// One config backup.
+struct backupChoice {
+  std::string ID;     // "id"
+  std::int64_t Count = 0;  // "count"
+  bool operator==(const backupChoice&) const = default;
+};
+
+// One pending config update proposal.
+struct proposalChoice {
+  std::string ID;      // "id"
+  std::string Target;  // "target"
+  std::string Status;  // "status"
+  bool operator==(const proposalChoice&) const = default;
+};
+
+}  // namespace records

@@ -1,0 +1,43 @@
+#pragma once
+// The model-update-view loop on the terminal's alternate screen.
+//
+// `run` owns the terminal for its whole duration: raw mode, alternate screen,
+// hidden cursor, bracketed paste; and gives all of it back on every way out
+// (quit, error, exception, termination signals). Keys and window sizes arrive as
+// messages; jobs run on threads of their own and their one message comes back
+// through the same queue. The loop never waits for a job.
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "base/result.hpp"
+#include "tui/events.hpp"
+
+namespace tui {
+
+// The three functions of a program. `update` takes the model by value (moved in
+// by the runtime) and returns the next model and at most one command.
+template <class Model, class Msg>
+struct Program {
+  std::function<Command<Msg>(const Model&)> init;
+  std::function<std::pair<Model, Command<Msg>>(Model, Msg)> update;
+  std::function<std::string(const Model&)> view;
+};
+
+struct Options {
+  int input = 0;   // descriptor of the keyboard
+  int output = 1;  // descriptor of the screen
+  // Called on the loop's thread once the loop has ended (also when a
+  // termination signal ends it), before the terminal is handed back: the place
+  // to end work that jobs started.
+  std::function<void()> onStop;
+};
+
+// Runs `program` on `initial` until an update returns Quit. Msg must be
+// constructible from KeyEvent and from WindowSize.
+template <class Model, class Msg>
+base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const Options& options);
+
+}  // namespace tui
+
+#include "tui/runtime_impl.hpp"
