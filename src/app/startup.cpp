@@ -1,16 +1,44 @@
-#include "app/app.hpp"
+#include "app/startup.hpp"
 
-#include <cstdio>
-#include <string_view>
+#include "app/files.hpp"
+#include "backend/backend.hpp"
+#include "records/json.hpp"
 
 namespace app {
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("Ombrel TUI 0.1.2\n");
-    return 0;
+std::string selectionPathOf(std::string_view repo) {
+  std::string path(repo);
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + "local/selection.json";
+}
+
+base::Result<wizard::model> loadStartModel(std::string_view repo) {
+  backend::Captured run = backend::capture(backend::query(repo, {"--catalog"}),
+                                           backend::Capture::standardOutput);
+  if (run.error) return base::Error{"Cannot load the installer catalogue: " + run.error->text};
+
+  records::Decoded<records::catalog> decoded = records::decodeCatalog(run.output);
+  if (decoded.error) return *decoded.error;
+
+  wizard::model m;
+  m.repo = std::string(repo);
+  m.catalog = std::move(decoded.value);
+  m.selection = m.catalog.Stock;
+  m.height = 28;
+
+  // A saved selection is a convenience: anything wrong with it means starting
+  // over from the stock preset, without a word.
+  if (base::Result<std::string> saved = readFile(selectionPathOf(repo))) {
+    records::Decoded<records::selection> restored = records::decodeSelection(saved.value());
+    const std::string& profile = restored.value.Profile;
+    if (!restored.error && (profile == "stock" || profile == "qel-ryzen")) {
+      m.selection = std::move(restored.value);
+      m.stage = wizard::stageSections;
+    }
   }
-  return 0;
+
+  wizard::prepare(m);
+  return m;
 }
 
 }  // namespace app

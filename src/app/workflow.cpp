@@ -1,1 +1,183 @@
-// placeholder
+#include "app/workflow.hpp"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "app/files.hpp"
+#include "app/startup.hpp"
+#include "backend/backend.hpp"
+#include "records/json.hpp"
+
+namespace app {
+namespace {
+
+using backend::ProcessError;
+using backend::Sudo;
+using Outcome = std::optional<ProcessError>;
+
+// Runs the backend's workflow steps for one run: every step gets the saved
+// selection and the same run id.
+class StepRunner {
+ public:
+  StepRunner(std::string repo, std::string selectionPath, std::string runID, std::FILE* out)
+      : repo_(std::move(repo)), selectionPath_(std::move(selectionPath)), runID_(std::move(runID)),
+        out_(out) {}
+
+  Outcome runStep(std::string_view option, Sudo sudo, const std::vector<std::string>& extra = {}) {
+    // Our lines must reach the terminal before whatever the step prints.
+    std::fflush(out_);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return backend::runAttached(backend::step(repo_, selectionPath_, runID_, option, sudo, extra));
+  }
+
+  // Runs --enable-services once under sudo for system services, once without for
+  // user services; the ids themselves travel in the selection file.
+  Outcome enableServices(const records::selection& s, const records::catalog& catalog) {
+    bool anySystem = false, anyUser = false;
+    if (s.Services) {
+      for (const std::string& id : *s.Services) {
+        std::string scope;
+        if (catalog.Services) {
+          auto entry = catalog.Services->find(id);
+          if (entry != catalog.Services->end()) scope = entry->second.Scope;
+        }
+        anySystem = anySystem || scope == "system";
+        anyUser = anyUser || scope == "user";
+      }
+    }
+    if (anySystem) {
+      if (Outcome failed = runStep("--enable-services", Sudo::yes)) return failed;
+    }
+    if (anyUser) return runStep("--enable-services", Sudo::no);
+    if (!anySystem) std::fprintf(out_, "No services selected.\n");
+    return std::nullopt;
+  }
+
+  Outcome fullRestore(const records::selection& s, const records::catalog& catalog) {
+    auto some = [](const records::TextList& list) { return list && !list->empty(); };
+    bool changesBootloader = s.Bootloader != "keep";
+    if (Outcome failed = runStep("--check-configs", Sudo::no)) return failed;
+    if (some(s.Groups) || some(s.Extras) || some(s.Flatpaks) || some(s.Services) ||
+        changesBootloader) {
+      if (Outcome failed = runStep("--install-packages", Sudo::yes)) return failed;
+    }
+    if (some(s.Flatpaks)) {
+      if (Outcome failed = runStep("--install-flatpaks", Sudo::no)) return failed;
+    }
+    if (some(s.Services)) {
+      if (Outcome failed = enableServices(s, catalog)) return failed;
+    }
+    if (some(s.Configs)) {
+      if (Outcome failed = runStep("--apply-configs", Sudo::no)) return failed;
+    }
+    if (changesBootloader) return runStep("--deploy-bootloader", Sudo::yes);
+    return std::nullopt;
+  }
+
+ private:
+  std::string repo_, selectionPath_, runID_;
+  std::FILE* out_;
+};
+
+// The name the summary step gets for `action`; nothing for actions that name no
+// workflow (every other letter, and longer texts such as "enter").
+std::optional<std::string_view> workflowName(std::string_view action) {
+  static constexpr std::pair<std::string_view, std::string_view> names[] = {
+      {"a", "configs"},  {"e", "configs"}, {"b", "boot"},   {"f", "flatpaks"}, {"i", "packages"},
+      {"v", "services"}, {"u", "backup"},  {"p", "proposal"}, {"r", "restore"},
+  };
+  for (const auto& [key, name] : names) {
+    if (key == action) return name;
+  }
+  return std::nullopt;
+}
+
+Outcome runWorkflow(StepRunner& steps, const wizard::model& final,
+                    const records::catalog& catalog) {
+  const std::string& action = final.action;
+  if (action == "a") return steps.runStep("--apply-configs", Sudo::no);
+  if (action == "e") return steps.runStep("--apply-configs", Sudo::no, {"--update"});
+  if (action == "b") return steps.runStep("--deploy-bootloader", Sudo::yes);
+  if (action == "f") return steps.runStep("--install-flatpaks", Sudo::no);
+  if (action == "i") return steps.runStep("--install-packages", Sudo::yes);
+  if (action == "v") return steps.enableServices(final.selection, catalog);
+  if (action == "u") return steps.runStep("--restore-backup", Sudo::no, {final.backupID});
+  if (action == "p") return steps.runStep("--accept-proposal", Sudo::no, {final.proposalID});
+  return steps.fullRestore(final.selection, catalog);
+}
+
+int report(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s\n", text.c_str());
+  return 1;
+}
+
+}  // namespace
+
+std::string makeRunID(long long unixSeconds, long nanoseconds, int pid) {
+  time_t seconds = static_cast<time_t>(unixSeconds);
+  struct tm utc {};
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d.%09ldZ-%d", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, nanoseconds, pid);
+  return text;
+}
+
+std::string makeRunID() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return makeRunID(now.tv_sec, now.tv_nsec, static_cast<int>(::getpid()));
+}
+
+int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
+           std::FILE* err) {
+  if (!final.done) return 0;
+
+  const std::string selectionPath = selectionPathOf(final.repo);
+  if (base::Status failed = makeDirectories(selectionPath.substr(0, selectionPath.rfind('/')))) {
+    return report(err, failed->text);
+  }
+  if (base::Status failed = replaceFile(selectionPath, records::encodeIndented(final.selection))) {
+    return report(err, failed->text);
+  }
+  std::fprintf(out, "%s\n", final.preview.c_str());
+  std::fprintf(out, "\nSaved selection: %s\n", selectionPath.c_str());
+
+  StepRunner steps(final.repo, selectionPath, makeRunID(), out);
+  if (final.action == "n") {
+    if (Outcome failed = steps.runStep("--save-device", Sudo::no, {final.deviceName})) {
+      return report(err, failed->text);
+    }
+    return 0;
+  }
+
+  std::optional<std::string_view> workflow = workflowName(final.action);
+  if (!workflow) {
+    std::fprintf(out, "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n");
+    return 0;
+  }
+  Outcome failed = runWorkflow(steps, final, catalog);
+
+  std::vector<std::string> summary{"--workflow", std::string(*workflow)};
+  if (failed) {
+    summary.push_back("--execution-error");
+    summary.push_back(failed->text);
+  }
+  if (Outcome summaryFailed = steps.runStep("--summary", Sudo::no, summary)) {
+    std::fprintf(err, "Cannot create the combined report: %s\n", summaryFailed->text.c_str());
+  }
+
+  if (!failed) return 0;
+  if (failed->exitStatus == 130) {
+    std::fprintf(out, "Cancelled. Completed steps remain recorded in the summary.\n");
+    return 130;
+  }
+  return report(err, failed->text);
+}
+
+}  // namespace app

@@ -1,0 +1,97 @@
+#include "app/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace app {
+namespace {
+
+base::Error systemError(std::string_view what, const std::string& path, int err) {
+  return base::Error{std::string(what) + " " + path + ": " + std::strerror(err)};
+}
+
+// Closes a descriptor on every way out.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+base::Result<std::string> readFile(const std::string& path) {
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return systemError("open", path, errno);
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return systemError("read", path, errno);
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+base::Status makeDirectories(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return std::nullopt;
+    return systemError("mkdir", dir, ENOTDIR);
+  }
+  std::size_t slash = dir.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    if (auto failed = makeDirectories(dir.substr(0, slash))) return failed;
+  }
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return systemError("mkdir", dir, errno);
+  // The umask may have taken bits away or (unusually) left more; the mode is ours to set.
+  if (::chmod(dir.c_str(), 0700) != 0) return systemError("chmod", dir, errno);
+  return std::nullopt;
+}
+
+base::Status replaceFile(const std::string& path, std::string_view content) {
+  std::string temporary = path + ".XXXXXX";
+  Descriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};  // 0600, exclusive
+  if (file.fd < 0) return systemError("create", temporary, errno);
+
+  auto fail = [&](std::string_view what, int err) -> base::Status {
+    ::unlink(temporary.c_str());
+    return systemError(what, path, err);
+  };
+
+  struct stat old {};
+  if (::stat(path.c_str(), &old) == 0 && ::fchmod(file.fd, old.st_mode & 07777) != 0) {
+    return fail("chmod", errno);
+  }
+  std::size_t written = 0;
+  while (written < content.size()) {
+    ssize_t n = ::write(file.fd, content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write", errno);
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(file.fd) != 0) return fail("write", errno);
+  int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0) return fail("write", errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("write", errno);
+
+  // Make the rename itself durable; a failure here no longer risks the data.
+  std::size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  Descriptor directory{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (directory.fd >= 0) ::fsync(directory.fd);
+  return std::nullopt;
+}
+
+}  // namespace app

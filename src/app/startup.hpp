@@ -1,0 +1,19 @@
+#pragma once
+// Start-up before the wizard: the repository root, the catalogue and a saved
+// selection become the first model.
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "wizard/model.hpp"
+
+namespace app {
+
+// `local/selection.json` under the repository root.
+std::string selectionPathOf(std::string_view repo);
+
+// Loads the catalogue through the backend script, restores a saved selection and
+// prepares the first stage. The error text is what start-up prints.
+base::Result<wizard::model> loadStartModel(std::string_view repo);
+
+}  // namespace app

@@ -1,0 +1,196 @@
+// Start-up: the catalogue, the saved selection and the first model; and the
+// program's own answers before the wizard opens.
+#include "app/startup.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "scratch.hpp"
+
+extern char** environ;
+
+namespace {
+
+const char* const catalogScript = R"(#!/usr/bin/env python3
+import json, sys
+print("warning: this goes to standard error", file=sys.stderr)
+print(json.dumps({
+    "groups": ["base", "tidewm"],
+    "stock": {"name": "", "profile": "stock", "groups": ["base"], "bootloader": "keep"},
+    "ryzen": {"profile": "qel-ryzen", "kernel": "custom"},
+}))
+)";
+
+struct Repo {
+  scratch::Directory dir;
+  explicit Repo(const std::string& script) {
+    ::mkdir((dir / "lib").c_str(), 0755);
+    scratch::writeFile(dir / "lib/rice.py", script, 0755);
+  }
+  void save(const std::string& selection) {
+    ::mkdir((dir / "local").c_str(), 0700);
+    scratch::writeFile(dir / "local/selection.json", selection);
+  }
+};
+
+TEST(Startup, CatalogueFailures) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string error;  // exact, or a suffix when `suffix` is set
+    bool suffix = false;
+  };
+  const Case cases[] = {
+      {"exit status 2", "import sys\nprint('{}')\nsys.exit(2)\n",
+       "Cannot load the installer catalogue: exit status 2"},
+      {"killed", "import os, signal\nos.kill(os.getpid(), signal.SIGKILL)\n",
+       "Cannot load the installer catalogue: signal: killed"},
+      {"empty output", "pass\n", "", false},
+      {"not JSON", "print('Traceback: oops')\n", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo(c.script);
+    base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+    ASSERT_FALSE(start);
+    if (!c.error.empty()) {
+      EXPECT_EQ(start.error().text, c.error);
+    } else {
+      EXPECT_FALSE(start.error().text.empty());
+      EXPECT_EQ(start.error().text.find("Cannot load"), std::string::npos);
+    }
+  }
+}
+
+TEST(Startup, MissingInterpreter) {
+  Repo repo(catalogScript);
+  scratch::Directory emptyBin;
+  scratch::EnvVar path("PATH", emptyBin.path());
+  base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+  ASSERT_FALSE(start);
+  const std::string& text = start.error().text;
+  EXPECT_EQ(text.rfind("Cannot load the installer catalogue: ", 0), 0u) << text;
+  EXPECT_NE(text.find("python3"), std::string::npos) << text;
+  const std::string tail = "executable file not found in $PATH";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST(Startup, FirstModelFromTheStockPreset) {
+  Repo repo(catalogScript);  // its warnings on standard error do not matter
+  base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+  ASSERT_TRUE(start) << start.error().text;
+  const wizard::model& m = start.value();
+  EXPECT_EQ(m.repo, repo.dir.path());
+  EXPECT_EQ(m.stage, wizard::stagePreset);
+  EXPECT_EQ(m.height, 28);
+  EXPECT_EQ(m.width, 0);
+  EXPECT_EQ(m.selection, m.catalog.Stock);
+  EXPECT_EQ(m.selection.Groups, (records::TextList{{"base"}}));
+  ASSERT_GE(m.rows.size(), 2u);
+  EXPECT_EQ(m.rows[0].id, "stock");
+  EXPECT_TRUE(m.rows[0].checked);
+}
+
+TEST(Startup, SavedSelection) {
+  struct Case {
+    const char* name;
+    std::string saved;  // empty: no file
+    int stage;
+    std::string profile;
+    records::TextList groups;
+  };
+  const Case cases[] = {
+      {"no file", "", wizard::stagePreset, "stock", {{"base"}}},
+      {"stock, same as the preset", R"({"profile":"stock","groups":["base"]})",
+       wizard::stageSections, "stock", {{"base"}}},
+      {"ryzen without groups keeps none", R"({"profile":"qel-ryzen"})", wizard::stageSections,
+       "qel-ryzen", std::nullopt},
+      {"other case is ignored", R"({"profile":"Stock","groups":["x"]})", wizard::stagePreset,
+       "stock", {{"base"}}},
+      {"empty profile is ignored", R"({"groups":["x"]})", wizard::stagePreset, "stock", {{"base"}}},
+      {"not JSON is ignored", R"({"profile":"stock",)", wizard::stagePreset, "stock", {{"base"}}},
+      {"a mismatch is ignored", R"({"profile":"stock","groups":"base"})", wizard::stagePreset,
+       "stock", {{"base"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo(catalogScript);
+    if (!c.saved.empty()) repo.save(c.saved);
+    base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+    ASSERT_TRUE(start) << start.error().text;
+    EXPECT_EQ(start.value().stage, c.stage);
+    EXPECT_EQ(start.value().selection.Profile, c.profile);
+    EXPECT_EQ(start.value().selection.Groups, c.groups);
+    if (c.stage == wizard::stageSections) {
+      // The first stage's rows are ready: one per catalogue group.
+      ASSERT_EQ(start.value().rows.size(), 2u);
+      EXPECT_EQ(start.value().rows[1].label, "tidewm (optional)");
+    }
+  }
+}
+
+// Runs the built program with `args` in `dir`, standard input from /dev/null.
+struct Ran {
+  int status;
+  std::string out, err;
+};
+
+Ran runProgram(const std::string& dir, const std::vector<std::string>& args) {
+  scratch::Directory io;
+  std::string outPath = io / "out", errPath = io / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> argv{const_cast<char*>(OMBREL_BINARY)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, OMBREL_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {-1, "", "spawn failed"};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch::readFile(outPath),
+          scratch::readFile(errPath)};
+}
+
+TEST(Program, CommandLine) {
+  Repo repo(catalogScript);
+  Ran version = runProgram(repo.dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Ombrel TUI 0.1.2\n");
+  EXPECT_EQ(version.err, "");
+
+  // Anything else starts the wizard, which needs a terminal: here it says so.
+  for (std::vector<std::string> args : {std::vector<std::string>{"--version", "x"},
+                                        std::vector<std::string>{"--help"},
+                                        std::vector<std::string>{}}) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args.back());
+    Ran ran = runProgram(repo.dir.path(), args);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_NE(ran.err.find("terminal"), std::string::npos) << ran.err;
+  }
+}
+
+TEST(Program, CatalogueFailureLines) {
+  Repo failing("import sys\nsys.exit(2)\n");
+  Ran ran = runProgram(failing.dir.path(), {});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "Cannot load the installer catalogue: exit status 2\n");
+
+  Repo empty("pass\n");
+  ran = runProgram(empty.dir.path(), {});
+  EXPECT_EQ(ran.status, 1);
+  ASSERT_FALSE(ran.err.empty());
+  EXPECT_EQ(ran.err.back(), '\n');
+  EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1);  // one line
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// The workflows after the wizard, run against a fake backend that records its
+// argument vectors, with a fake sudo first on PATH.
+#include "app/workflow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scratch.hpp"
+
+namespace {
+
+const std::string fixtures = OMBREL_FIXTURES;
+
+struct Call {
+  std::string who;                 // "sudo" or "user"
+  std::vector<std::string> args;   // after the script's path
+};
+
+std::vector<Call> readCalls(const std::string& log) {
+  std::vector<Call> calls;
+  std::stringstream lines(scratch::readFile(log));
+  for (std::string line; std::getline(lines, line);) {
+    Call call;
+    std::stringstream fields(line);
+    std::string field;
+    std::getline(fields, call.who, '\x1f');
+    while (std::getline(fields, field, '\x1f')) call.args.push_back(field);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+records::setupOption scoped(const std::string& scope) { return {"label", "group", scope}; }
+
+// A repository with the fake backend, the fake sudo on PATH and a log.
+struct FakeRepo {
+  scratch::Directory dir;
+  std::string log = dir / "calls.log";
+  scratch::EnvVar path{"PATH", fixtures + "/app/bin:" + std::string(::getenv("PATH"))};
+  scratch::EnvVar logVar{"FAKE_LOG", log};
+  std::optional<scratch::EnvVar> fail;
+
+  FakeRepo() {
+    ::mkdir((dir / "lib").c_str(), 0755);
+    scratch::writeFile(dir / "lib/rice.py", scratch::readFile(fixtures + "/app/repo/lib/rice.py"),
+                       0755);
+  }
+  void failOn(const std::string& rules) { fail.emplace("FAKE_FAIL", rules); }
+
+  wizard::model finalModel(const std::string& action) const {
+    wizard::model m;
+    m.repo = dir.path();
+    m.done = true;
+    m.action = action;
+    m.preview = "the plan";
+    m.selection.Profile = "stock";
+    m.selection.Bootloader = "keep";
+    return m;
+  }
+  std::string selectionPath() const { return dir / "local/selection.json"; }
+};
+
+records::catalog serviceCatalog() {
+  records::catalog c;
+  c.Services.emplace();
+  (*c.Services)["audio"] = scoped("user");
+  (*c.Services)["network"] = scoped("system");
+  (*c.Services)["bluetooth"] = scoped("system");
+  (*c.Services)["odd"] = scoped("System");
+  return c;
+}
+
+struct Run {
+  int status;
+  std::string out, err;
+  std::vector<Call> calls;
+};
+
+Run launchIn(FakeRepo& repo, const wizard::model& m) {
+  scratch::Capture out, err;
+  int status = app::launch(m, serviceCatalog(), out.file(), err.file());
+  return {status, out.text(), err.text(), readCalls(repo.log)};
+}
+
+// "user --check-configs", "sudo --install-packages", ...: each call without the
+// arguments every step shares.
+std::vector<std::string> stepsOf(const Run& run) {
+  std::vector<std::string> steps;
+  for (const Call& call : run.calls) {
+    std::string text = call.who;
+    for (std::size_t i = 4; i < call.args.size(); ++i) text += " " + call.args[i];
+    steps.push_back(text);
+  }
+  return steps;
+}
+
+using List = std::vector<std::string>;
+
+TEST(Workflow, StepsOfEveryAction) {
+  struct Case {
+    const char* name;
+    std::string action;
+    std::function<void(records::selection&)> choose;
+    std::string failRules;
+    List steps;
+    int status;
+  };
+  auto none = [](records::selection&) {};
+  const Case cases[] = {
+      {"configs", "a", none, "", {"user --apply-configs", "user --summary --workflow configs"}, 0},
+      {"update configs", "e", none, "",
+       {"user --apply-configs --update", "user --summary --workflow configs"}, 0},
+      {"bootloader", "b", none, "",
+       {"sudo --deploy-bootloader", "user --summary --workflow boot"}, 0},
+      {"flatpaks", "f", none, "", {"user --install-flatpaks", "user --summary --workflow flatpaks"}, 0},
+      {"packages", "i", none, "", {"sudo --install-packages", "user --summary --workflow packages"}, 0},
+      {"backup", "u", none, "",
+       {"user --restore-backup 2024-05-01 evening", "user --summary --workflow backup"}, 0},
+      {"proposal", "p", none, "",
+       {"user --accept-proposal -dash;id", "user --summary --workflow proposal"}, 0},
+      {"restore, nothing chosen", "r", none, "",
+       {"user --check-configs", "user --summary --workflow restore"}, 0},
+      {"restore, empty bootloader", "r", [](records::selection& s) { s.Bootloader = ""; }, "",
+       {"user --check-configs", "sudo --install-packages", "sudo --deploy-bootloader",
+        "user --summary --workflow restore"}, 0},
+      {"restore, everything", "r",
+       [](records::selection& s) {
+         s.Groups = List{"base"};
+         s.Flatpaks = List{"org.example.App"};
+         s.Services = List{"audio", "network"};
+         s.Configs = List{"kitty"};
+         s.Bootloader = "limine";
+       },
+       "",
+       {"user --check-configs", "sudo --install-packages", "user --install-flatpaks",
+        "sudo --enable-services", "user --enable-services", "user --apply-configs",
+        "sudo --deploy-bootloader", "user --summary --workflow restore"}, 0},
+      {"restore, extras alone need packages", "r",
+       [](records::selection& s) { s.Extras = List{"nvidia"}; }, "",
+       {"user --check-configs", "sudo --install-packages", "user --summary --workflow restore"}, 0},
+      {"restore, kernel and switches count for nothing", "r",
+       [](records::selection& s) {
+         s.Kernel = "custom";
+         s.Firefox = s.Spotify = true;
+         s.Groups = List{};
+       },
+       "", {"user --check-configs", "user --summary --workflow restore"}, 0},
+      {"restore stops at the first failure", "r",
+       [](records::selection& s) { s.Groups = List{"base"}; }, "--check-configs=1",
+       {"user --check-configs", "user --summary --workflow restore --execution-error exit status 1"},
+       1},
+      {"restore, packages cancelled", "r", [](records::selection& s) { s.Groups = List{"base"}; },
+       "--install-packages=130",
+       {"user --check-configs", "sudo --install-packages",
+        "user --summary --workflow restore --execution-error exit status 130"}, 130},
+      {"a step killed by a signal is not a cancel", "i", none, "--install-packages=kill",
+       {"sudo --install-packages",
+        "user --summary --workflow packages --execution-error signal: killed"}, 1},
+      {"services, user only", "v", [](records::selection& s) { s.Services = List{"audio"}; }, "",
+       {"user --enable-services", "user --summary --workflow services"}, 0},
+      {"services, system only", "v",
+       [](records::selection& s) { s.Services = List{"network", "bluetooth"}; }, "",
+       {"sudo --enable-services", "user --summary --workflow services"}, 0},
+      {"services, both: system first", "v",
+       [](records::selection& s) { s.Services = List{"audio", "network"}; }, "",
+       {"sudo --enable-services", "user --enable-services", "user --summary --workflow services"}, 0},
+      {"services, a failed system run skips the user run", "v",
+       [](records::selection& s) { s.Services = List{"audio", "network"}; },
+       "--enable-services=3",
+       {"sudo --enable-services",
+        "user --summary --workflow services --execution-error exit status 3"}, 1},
+      {"services, unknown scopes and ids count for neither", "v",
+       [](records::selection& s) { s.Services = List{"odd", "missing"}; }, "",
+       {"user --summary --workflow services"}, 0},
+      {"device preset, no summary", "n", none, "", {"user --save-device my-laptop"}, 0},
+      {"device preset fails", "n", none, "--save-device=4", {"user --save-device my-laptop"}, 1},
+      {"summary failure changes nothing", "a", none, "--summary=2",
+       {"user --apply-configs", "user --summary --workflow configs"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRepo repo;
+    if (!c.failRules.empty()) repo.failOn(c.failRules);
+    wizard::model m = repo.finalModel(c.action);
+    m.backupID = "2024-05-01 evening";
+    m.proposalID = "-dash;id";
+    m.deviceName = "my-laptop";
+    c.choose(m.selection);
+    Run run = launchIn(repo, m);
+    EXPECT_EQ(stepsOf(run), c.steps);
+    EXPECT_EQ(run.status, c.status);
+
+    // Every call shares the saved selection and one run id.
+    std::set<std::string> runIDs;
+    for (const Call& call : run.calls) {
+      ASSERT_GE(call.args.size(), 5u);
+      EXPECT_EQ(call.args[0], "--selection");
+      EXPECT_EQ(call.args[1], repo.selectionPath());
+      EXPECT_EQ(call.args[2], "--run-id");
+      runIDs.insert(call.args[3]);
+    }
+    ASSERT_EQ(runIDs.size(), 1u);
+    EXPECT_TRUE(std::regex_match(*runIDs.begin(),
+                                 std::regex(R"(\d{8}T\d{6}\.\d{9}Z-)" + std::to_string(::getpid()))))
+        << *runIDs.begin();
+  }
+}
+
+TEST(Workflow, OutputAndStatus) {
+  struct Case {
+    const char* name;
+    std::string action;
+    std::string failRules;
+    std::string preview;
+    std::string outTail;  // after the saved-path line
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {"success", "a", "", "plan", "", "", 0},
+      {"no workflow for s", "s", "", "plan",
+       "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n", "", 0},
+      {"no workflow for enter", "enter", "", "plan",
+       "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n", "", 0},
+      {"failure", "a", "--apply-configs=1", "plan", "", "exit status 1\n", 1},
+      {"cancelled", "a", "--apply-configs=130", "plan",
+       "Cancelled. Completed steps remain recorded in the summary.\n", "", 130},
+      {"summary fails after success", "f", "--summary=7", "plan", "",
+       "Cannot create the combined report: exit status 7\n", 0},
+      {"summary fails after a cancel", "f", "--summary=7,--install-flatpaks=130", "plan",
+       "Cancelled. Completed steps remain recorded in the summary.\n",
+       "Cannot create the combined report: exit status 7\n", 130},
+      {"killed step", "i", "--install-packages=kill", "plan", "", "signal: killed\n", 1},
+      {"device preset fails", "n", "--save-device=2", "plan", "", "exit status 2\n", 1},
+      {"empty preview", "s", "", "",
+       "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRepo repo;
+    if (!c.failRules.empty()) repo.failOn(c.failRules);
+    wizard::model m = repo.finalModel(c.action);
+    m.preview = c.preview;
+    Run run = launchIn(repo, m);
+    EXPECT_EQ(run.out, c.preview + "\n\nSaved selection: " + repo.selectionPath() + "\n" + c.outTail);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+TEST(Workflow, NothingHappensWithoutARequest) {
+  FakeRepo repo;
+  wizard::model m = repo.finalModel("a");
+  m.done = false;
+  Run run = launchIn(repo, m);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.calls.empty());
+  EXPECT_NE(::access((repo.dir / "local").c_str(), F_OK), 0);
+}
+
+TEST(Workflow, SavesTheSelectionBeforeTheSteps) {
+  FakeRepo repo;
+  wizard::model m = repo.finalModel("s");
+  m.selection.Name = "a<b>&c";
+  m.selection.Groups = List{"base", "tidewm"};
+  m.selection.Configs = List{};
+  Run run = launchIn(repo, m);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(scratch::readFile(repo.selectionPath()),
+            "{\n"
+            "  \"name\": \"a\\u003cb\\u003e\\u0026c\",\n"
+            "  \"profile\": \"stock\",\n"
+            "  \"groups\": [\n"
+            "    \"base\",\n"
+            "    \"tidewm\"\n"
+            "  ],\n"
+            "  \"configs\": [],\n"
+            "  \"kernel\": \"\",\n"
+            "  \"bootloader\": \"keep\",\n"
+            "  \"extras\": null,\n"
+            "  \"firefox_privacy\": false,\n"
+            "  \"spotify_custom\": false,\n"
+            "  \"flatpaks\": null,\n"
+            "  \"services\": null\n"
+            "}\n");
+  EXPECT_EQ(scratch::modeOf(repo.dir / "local"), 0700u);
+  EXPECT_EQ(scratch::modeOf(repo.selectionPath()), 0600u);
+}
+
+TEST(Workflow, ReplacingKeepsTheFileMode) {
+  FakeRepo repo;
+  ::mkdir((repo.dir / "local").c_str(), 0755);
+  scratch::writeFile(repo.selectionPath(), "old", 0640);
+  Run run = launchIn(repo, repo.finalModel("s"));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(scratch::readFile(repo.selectionPath()), "old");
+  EXPECT_EQ(scratch::modeOf(repo.selectionPath()), 0640u);
+  EXPECT_EQ(scratch::modeOf(repo.dir / "local"), 0755u);  // an existing directory is left alone
+}
+
+TEST(Workflow, FailuresToSaveEndBeforeAnyOutput) {
+  {
+    SCOPED_TRACE("local is a file");
+    FakeRepo repo;
+    scratch::writeFile(repo.dir / "local", "not a directory");
+    Run run = launchIn(repo, repo.finalModel("a"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("local"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.calls.empty());
+  }
+  {
+    SCOPED_TRACE("selection.json is a directory: the old content stays");
+    FakeRepo repo;
+    ::mkdir((repo.dir / "local").c_str(), 0700);
+    ::mkdir(repo.selectionPath().c_str(), 0700);
+    scratch::writeFile(repo.selectionPath() + "/keep", "kept");
+    Run run = launchIn(repo, repo.finalModel("a"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("selection.json"), std::string::npos) << run.err;
+    EXPECT_EQ(scratch::readFile(repo.selectionPath() + "/keep"), "kept");
+    EXPECT_TRUE(run.calls.empty());
+  }
+}
+
+TEST(Workflow, RunIDForm) {
+  EXPECT_EQ(app::makeRunID(1740816902, 4317000, 917), "20250301T081502.004317000Z-917");
+  EXPECT_EQ(app::makeRunID(0, 0, 1), "19700101T000000.000000000Z-1");
+  EXPECT_EQ(app::makeRunID(1740816902, 999999999, 12), "20250301T081502.999999999Z-12");
+}
+
+}  // namespace
