@@ -7,16 +7,21 @@
 
 namespace text {
 
-// Cells that `s` takes on a terminal.
+// Cells that `s` takes on a terminal. A grapheme cluster takes the cells of its
+// first code point (two for wide ones), or two when it holds U+FE0F; control
+// characters, tab included, take none.
 int width(std::string_view s);
 
 // Word-wraps `s` to `cells` per line: breaks at white space other than the
-// no-break space (dropped at the break) or after a hyphen; a word longer than a
-// line is broken where the line is full; line feeds already in `s` stay.
+// no-break spaces (dropped at the break) or after a hyphen; a word longer than a
+// line is broken where the line is full; line feeds already in `s` stay. White
+// space inside a line is kept; tabs become spaces to the next multiple of eight
+// cells of the line. No line is wider than `cells` unless one cluster is.
 std::string wrap(std::string_view s, int cells);
 
 // `s` whole when it fits in `cells`; otherwise as many whole clusters as fit
-// together with `tail`, followed by `tail`. Escape sequences are never cut.
+// together with `tail`, followed by `tail`. Escape sequences are never cut, and
+// those of the part cut away follow the tail.
 std::string truncate(std::string_view s, int cells, std::string_view tail);
 
 // Unicode lower-casing of the whole text.

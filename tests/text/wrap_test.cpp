@@ -1,0 +1,164 @@
+// Word wrap to a cell width.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/text.hpp"
+
+namespace text {
+namespace {
+
+struct WrapCase {
+  const char* name;
+  std::string s;
+  int cells;
+  std::string want;
+};
+
+void expectWraps(const std::vector<WrapCase>& cases) {
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.cells));
+    EXPECT_EQ(wrap(c.s, c.cells), c.want);
+  }
+}
+
+TEST(Wrap, WordsAndWhiteSpace) {
+  expectWraps({
+      {"empty", "", 10, ""},
+      {"fits", "the quick brown fox", 19, "the quick brown fox"},
+      {"breaks at spaces", "the quick brown fox", 10, "the quick\nbrown fox"},
+      {"word ends at the limit", "abc def", 7, "abc def"},
+      {"word one past the limit", "abc defg", 7, "abc\ndefg"},
+      {"several spaces kept inside a line", "ab   cd", 10, "ab   cd"},
+      {"several spaces dropped at a break", "ab   cd ef", 7, "ab   cd\nef"},
+      {"spaces reaching the limit dropped", "abcd  ef", 6, "abcd\nef"},
+      {"indentation kept", "  indented text", 10, "  indented\ntext"},
+      {"indentation that leaves no room is dropped", "    abcdef", 6, "abcdef"},
+      {"no-break space joins words", "ab\u00a0cd ef", 5, "ab\u00a0cd\nef"},
+      {"no-break space inside a long word", "ab\u00a0cd ef", 4, "ab\u00a0c\nd ef"},
+      {"narrow no-break space joins words", "10\u202fkB ab", 5, "10\u202fkB\nab"},
+      {"em space breaks", "ab\u2003cd", 3, "ab\ncd"},
+      {"space with a combining mark is a character", "ab \u0301cd", 3, "ab \u0301\ncd"},
+  });
+}
+
+TEST(Wrap, Hyphens) {
+  expectWraps({
+      {"breaks after a hyphen", "well-known", 6, "well-\nknown"},
+      {"hyphen at the limit", "abcde-fgh", 6, "abcde-\nfgh"},
+      {"hyphen before the limit", "abcd-efgh", 6, "abcd-\nefgh"},
+      {"hyphen past the limit", "abcdef-gh", 6, "abcdef\n-gh"},
+      {"hyphenated word that fits", "a well-known b", 14, "a well-known b"},
+      {"hyphen run stays together", "a--b", 3, "a--\nb"},
+      {"leading dashes are not a break", "--all", 3, "--a\nll"},
+      {"unicode hyphen", "ab\u2010cd", 3, "ab\u2010\ncd"},
+  });
+}
+
+TEST(Wrap, LongWordsAndLineFeeds) {
+  expectWraps({
+      {"word longer than a line", "abcdefghij", 4, "abcd\nefgh\nij"},
+      {"long word starts a new line", "ab abcdefghij", 4, "ab\nabcd\nefgh\nij"},
+      {"text after a broken word continues its line", "abcdef gh", 4, "abcd\nef\ngh"},
+      {"line feeds stay", "ab\ncd", 10, "ab\ncd"},
+      {"empty lines stay", "a\n\n\nb", 10, "a\n\n\nb"},
+      {"trailing line feed stays", "a\n", 10, "a\n"},
+      {"only line feeds", "\n\n", 3, "\n\n"},
+      {"wrapped then hard line feed", "abc def\nghi", 4, "abc\ndef\nghi"},
+      {"spaces before a line feed kept while they fit", "abcd   \nx", 5, "abcd \nx"},
+      {"a width below one is one", "ab", 0, "a\nb"},
+      {"cluster wider than the line gets its own line", "日本", 1, "日\n本"},
+  });
+}
+
+TEST(Wrap, EscapeSequences) {
+  expectWraps({
+      {"SGR around a word takes no cells", "\x1b[1mbold\x1b[0m text here", 9, "\x1b[1mbold\x1b[0m text\nhere"},
+      {"SGR inside a word", "ab\x1b[31mcd\x1b[0mef gh", 6, "ab\x1b[31mcd\x1b[0mef\ngh"},
+      {"SGR before a word moves with it", "ab \x1b[31mcd", 3, "ab\n\x1b[31mcd"},
+      {"SGR among dropped spaces is kept", "ab \x1b[31m cd", 4, "ab\x1b[31m\ncd"},
+      {"SGR after the last word needs no new line", "abcdef \x1b[0m", 6, "abcdef\x1b[0m"},
+      {"escape never split in a long word", "abc\x1b[38;2;1;2;3mdef", 3, "abc\x1b[38;2;1;2;3m\ndef"},
+      {"hyperlink", "\x1b]8;;https://x.org\x1b\\link\x1b]8;;\x1b\\ more", 5,
+       "\x1b]8;;https://x.org\x1b\\link\x1b]8;;\x1b\\\nmore"},
+  });
+}
+
+TEST(Wrap, WideAndCombinedClusters) {
+  expectWraps({
+      {"CJK breaks between characters", "日本語テキスト", 5, "日本\n語テ\nキス\nト"},
+      {"CJK word after ascii", "ab 日本語", 6, "ab\n日本語"},
+      {"ideographic space breaks", "日本\u3000語", 4, "日本\n語"},
+      {"combining mark counts nothing", "cafe\u0301 ok", 7, "cafe\u0301 ok"},
+      {"combining mark never split from its base", "abce\u0301f", 4, "abce\u0301\nf"},
+      {"stacked combining marks", "abx\u0301\u0323y", 3, "abx\u0301\u0323\ny"},
+      {"emoji with skin tones", "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD", 4,
+       "\U0001F44D\U0001F3FD\U0001F44D\U0001F3FD\n\U0001F44D\U0001F3FD"},
+      {"ZWJ sequences", "\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F468\u200D\U0001F469\u200D\U0001F467", 3,
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467\n\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+      {"emoji presentation selector takes two", "\u263A\uFE0F\u263A\uFE0F", 3, "\u263A\uFE0F\n\u263A\uFE0F"},
+      {"text presentation takes one", "\u263A\u263A\u263A", 3, "\u263A\u263A\u263A"},
+  });
+}
+
+TEST(Wrap, TabsAndControlCharacters) {
+  expectWraps({
+      {"tab to the next stop", "a\tb", 20, "a       b"},
+      {"leading tab", "\tx", 20, "        x"},
+      {"tab one cell before a stop", "abcdefg\tx", 10, "abcdefg x"},
+      {"tab that does not fit breaks", "abc\tdefgh", 10, "abc\ndefgh"},
+      {"tab stops count from the line's start", "abcdefg hi\tx", 9, "abcdefg\nhi      x"},
+      {"control characters take no cells", "abc\x07" "d", 4, "abc\x07" "d"},
+      {"carriage return is not a break", "ab\r\ncd", 10, "ab\r\ncd"},
+  });
+}
+
+// Generated texts: no line is wider than the limit, nothing but white space is
+// lost or reordered, and each line of the source is wrapped on its own.
+TEST(Wrap, PropertiesOnGeneratedTexts) {
+  const std::vector<std::string> pieces = {
+      "word", "a", "longerwordthanmost", " ", "  ", "\t", "-", "well-known", "\u00a0", "日本", "e\u0301",
+      "\U0001F44D\U0001F3FD", "\u263A\uFE0F", "\x1b[31m", "\x1b[0m", "\n", "\n\n", "x"};
+  auto stripWhiteSpace = [](const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+      if (ch != ' ' && ch != '\t' && ch != '\n') out.push_back(ch);
+    }
+    return out;
+  };
+  auto lines = [](const std::string& s) {
+    std::vector<std::string> out(1);
+    for (char ch : s) {
+      if (ch == '\n') {
+        out.emplace_back();
+      } else {
+        out.back().push_back(ch);
+      }
+    }
+    return out;
+  };
+  std::mt19937 random(20261214);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  for (int round = 0; round < 400; ++round) {
+    std::string s;
+    for (int i = 0; i < 30; ++i) s += pieces[pick(random)];
+    for (int cells : {2, 3, 5, 8, 13}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " at " + std::to_string(cells));
+      std::string wrapped = wrap(s, cells);
+      for (const std::string& line : lines(wrapped)) EXPECT_LE(width(line), cells) << line;
+      EXPECT_EQ(stripWhiteSpace(wrapped), stripWhiteSpace(s));
+      std::string joined;
+      std::vector<std::string> sourceLines = lines(s);
+      for (std::size_t i = 0; i < sourceLines.size(); ++i) {
+        if (i > 0) joined += '\n';
+        joined += wrap(sourceLines[i], cells);
+      }
+      EXPECT_EQ(wrapped, joined);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace text
