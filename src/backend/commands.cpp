@@ -1,1 +1,33 @@
-// placeholder
+#include "backend/backend.hpp"
+
+#include <utility>
+
+namespace backend {
+
+std::string scriptPath(std::string_view repo) {
+  // Trailing slashes would double up; "/" itself must stay the root.
+  while (repo.size() > 1 && repo.back() == '/') repo.remove_suffix(1);
+  if (repo.empty()) return "lib/rice.py";
+  std::string path(repo);
+  if (path.back() != '/') path += '/';
+  path += "lib/rice.py";
+  return path;
+}
+
+CommandLine query(std::string_view repo, std::vector<std::string> options) {
+  CommandLine command{"python3", {scriptPath(repo)}};
+  for (std::string& option : options) command.arguments.push_back(std::move(option));
+  return command;
+}
+
+CommandLine step(std::string_view repo, std::string_view selectionPath, std::string_view runID,
+                 std::string_view option, Sudo sudo, const std::vector<std::string>& extra) {
+  std::vector<std::string> arguments{scriptPath(repo),     "--selection", std::string(selectionPath),
+                                     "--run-id",           std::string(runID), std::string(option)};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  if (sudo == Sudo::no) return {"python3", std::move(arguments)};
+  arguments.insert(arguments.begin(), "python3");
+  return {"sudo", std::move(arguments)};
+}
+
+}  // namespace backend

@@ -1,0 +1,354 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/backend.hpp"
+
+namespace backend {
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(OMBREL_FIXTURES) + "/backend/" + name; }
+
+CommandLine script(const std::string& name, std::vector<std::string> arguments = {}) {
+  arguments.insert(arguments.begin(), fixture(name));
+  return {"python3", arguments};
+}
+
+// A scratch directory, removed with everything in it.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = "/tmp/ombrel-backend-XXXXXX";
+    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
+  }
+  ~ScratchDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Sets PATH for one scope and puts the old value back.
+class PathOverride {
+ public:
+  explicit PathOverride(const std::string& value) {
+    if (const char* old = std::getenv("PATH")) old_ = old;
+    ::setenv("PATH", value.c_str(), 1);
+  }
+  ~PathOverride() {
+    if (old_) ::setenv("PATH", old_->c_str(), 1);
+    else ::unsetenv("PATH");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The "key value" lines of a report, first value per key.
+std::string field(const std::string& report, const std::string& key) {
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + " ", 0) == 0) return line.substr(key.size() + 1);
+  return "<missing " + key + ">";
+}
+
+bool hasSignal(unsigned long long mask, int signal) { return (mask >> (signal - 1)) & 1; }
+
+TEST(Process, EndOfTheChildInEveryMode) {
+  struct Case {
+    const char* name;
+    CommandLine command;
+    std::optional<ProcessError> expected;
+  };
+  const Case cases[] = {
+      {"success", script("exit_with.py", {"0"}), std::nullopt},
+      {"exit 1", script("exit_with.py", {"1"}), ProcessError{"exit status 1", 1}},
+      {"exit 130", script("exit_with.py", {"130"}), ProcessError{"exit status 130", 130}},
+      {"exit 255", script("exit_with.py", {"255"}), ProcessError{"exit status 255", 255}},
+      {"SIGKILL", script("kill_self.py", {"SIGKILL"}), ProcessError{"signal: killed", {}}},
+      {"SIGTERM", script("kill_self.py", {"SIGTERM"}), ProcessError{"signal: terminated", {}}},
+      {"SIGSEGV", script("kill_self.py", {"SIGSEGV"}), ProcessError{"signal: segmentation fault", {}}},
+      {"SIGINT as a signal", script("kill_self.py", {"SIGHUP"}), ProcessError{"signal: hangup", {}}},
+      {"missing program", {"ombrel-no-such-program", {"x"}},
+       ProcessError{"exec: \"ombrel-no-such-program\": executable file not found in $PATH", {}}},
+      {"missing path", {"/nonexistent/ombrel/python3", {}},
+       ProcessError{"exec: \"/nonexistent/ombrel/python3\": no such file or directory", {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(capture(c.command, Capture::standardOutput).error, c.expected);
+    EXPECT_EQ(capture(c.command, Capture::combined).error, c.expected);
+    EXPECT_EQ(runAttached(c.command), c.expected);
+  }
+}
+
+TEST(Process, PythonMissingFromPath) {
+  ScratchDir empty;
+  ASSERT_FALSE(empty.path().empty());
+  PathOverride path(empty.path());
+  const std::string expected = "exec: \"python3\": executable file not found in $PATH";
+  const Captured captured = capture(query("/nowhere", {"--catalog"}), Capture::standardOutput);
+  EXPECT_EQ(captured.error, (ProcessError{expected, {}}));
+  EXPECT_EQ(captured.output, "");
+  EXPECT_EQ(runAttached(query("/nowhere", {"--catalog"})), (ProcessError{expected, {}}));
+}
+
+TEST(Process, FileWithoutExecutePermissionGivesTheReason) {
+  // Even root cannot execute a file without any execute bit.
+  ScratchDir dir;
+  const std::string path = dir.path() + "/not-executable";
+  std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  EXPECT_EQ(capture({path, {}}, Capture::combined).error,
+            (ProcessError{"exec: \"" + path + "\": permission denied", {}}));
+}
+
+TEST(Process, CombinedKeepsTheOrderOfWritesAndStandardOutputDropsErrors) {
+  std::string combined, outputOnly;
+  for (int i = 0; i < 200; ++i) {
+    const std::string line = (i % 2 == 0 ? "out" : "err") + std::to_string(i) + "\n";
+    combined += line;
+    if (i % 2 == 0) outputOnly += line;
+  }
+  const Captured both = capture(script("interleave.py", {"200"}), Capture::combined);
+  EXPECT_EQ(both.error, std::nullopt);
+  EXPECT_EQ(both.output, combined);
+  const Captured out = capture(script("interleave.py", {"200"}), Capture::standardOutput);
+  EXPECT_EQ(out.error, std::nullopt);
+  EXPECT_EQ(out.output, outputOnly);
+}
+
+TEST(Process, OutputIsKeptWhenTheChildFails) {
+  const Captured captured =
+      capture({"python3", {"-c", "import sys; print('partial'); sys.exit(4)"}}, Capture::combined);
+  EXPECT_EQ(captured.output, "partial\n");
+  EXPECT_EQ(captured.error, (ProcessError{"exit status 4", 4}));
+}
+
+TEST(Process, LargeOutputsOnBothStreamsDoNotDeadlock) {
+  const int chunks = 64;  // 4 MiB on each stream, far beyond a pipe's buffer
+  const std::size_t perStream = static_cast<std::size_t>(chunks) * 65536;
+  const Captured both = capture(script("flood.py", {std::to_string(chunks)}), Capture::combined);
+  EXPECT_EQ(both.error, std::nullopt);
+  EXPECT_EQ(both.output.size(), 2 * perStream);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(both.output.begin(), both.output.end(), 'e')),
+            perStream - chunks);
+  const Captured out = capture(script("flood.py", {std::to_string(chunks)}), Capture::standardOutput);
+  EXPECT_EQ(out.error, std::nullopt);
+  EXPECT_EQ(out.output.size(), perStream);
+  EXPECT_EQ(out.output.find('e'), std::string::npos);
+}
+
+TEST(Process, EveryArgumentArrivesAsOneWord) {
+  const std::vector<std::string> arguments = {
+      "two words", "\"double\"", "'single'", "a;b", "-leading", "--flag=x y", "$HOME", "`id`", "", "*",
+      "back\\slash", "line\nfeed", "ünïcödé"};
+  std::string expected;
+  for (const std::string& a : arguments) expected += a + '\0';
+  const Captured captured = capture(script("echo_args.py", arguments), Capture::standardOutput);
+  EXPECT_EQ(captured.error, std::nullopt);
+  EXPECT_EQ(captured.output, expected);
+}
+
+// Descriptors this test process has open without close-on-exec: whatever the
+// test runner handed us. A child may see those, and nothing else beyond 0-2.
+std::set<int> inheritableDescriptors() {
+  std::set<int> fds;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const int fd = std::atoi(entry->d_name);
+      const int flags = ::fcntl(fd, F_GETFD);
+      if (fd != own && flags >= 0 && !(flags & FD_CLOEXEC)) fds.insert(fd);
+    }
+    ::closedir(dir);
+  }
+  return fds;
+}
+
+TEST(Process, CapturedChildGetsNullInputOwnGroupAndOnlyItsStreams) {
+  const std::set<int> inheritable = inheritableDescriptors();
+  ScratchDir dir;
+  const std::string marker = dir.path() + "/started";
+
+  // Another capture running meanwhile: its pipes must not reach our child.
+  Captured other;
+  std::thread neighbour([&] { other = capture(script("sleep_until_ended.py", {marker}), Capture::combined); });
+  for (int i = 0; i < 3000 && ::access(marker.c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(::access(marker.c_str(), F_OK), 0);
+
+  // A job thread may block or ignore signals; the child must start clean.
+  sigset_t block, oldMask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &oldMask), 0);
+  struct sigaction ignore {}, oldQuit {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  const Captured report = capture(script("inspect_self.py"), Capture::combined);
+
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  endCapturedChildren();
+  neighbour.join();
+
+  ASSERT_EQ(report.error, std::nullopt) << report.output;
+  EXPECT_EQ(field(report.output, "stdin-bytes"), "0");
+  EXPECT_EQ(field(report.output, "stdin-target"), "/dev/null");
+  EXPECT_EQ(field(report.output, "own-group"), "True");
+  EXPECT_EQ(field(report.output, "SigBlk"), "0");
+  const unsigned long long ignored = std::stoull(field(report.output, "SigIgn"));
+  EXPECT_FALSE(hasSignal(ignored, SIGQUIT));
+
+  std::istringstream lines(report.output);
+  std::string stdoutTarget, stderrTarget;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("fd ", 0) != 0) continue;
+    std::istringstream words(line.substr(3));
+    int fd = -1;
+    std::string target;
+    words >> fd >> target;
+    if (fd == 1) stdoutTarget = target;
+    if (fd == 2) stderrTarget = target;
+    if (fd > 2) {
+      EXPECT_TRUE(inheritable.count(fd)) << "leaked descriptor: " << line;
+    }
+  }
+  EXPECT_EQ(stdoutTarget.rfind("pipe:", 0), 0u);
+  EXPECT_EQ(stdoutTarget, stderrTarget) << "combined mode shares one pipe";
+}
+
+TEST(Process, StandardOutputModeUsesSeparatePipes) {
+  const Captured report = capture(script("inspect_self.py"), Capture::standardOutput);
+  ASSERT_EQ(report.error, std::nullopt);
+  // The child writes stderr elsewhere; our captured stdout has only stdout.
+  std::istringstream lines(report.output);
+  std::string out, err;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("fd 1 ", 0) == 0) out = line.substr(5);
+    if (line.rfind("fd 2 ", 0) == 0) err = line.substr(5);
+  }
+  EXPECT_EQ(out.rfind("pipe:", 0), 0u);
+  EXPECT_EQ(err.rfind("pipe:", 0), 0u);
+  EXPECT_NE(out, err);
+}
+
+TEST(Process, EndCapturedChildrenEndsTheWholeGroup) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"default dispositions", {}, "signal: terminated"},
+      {"SIGTERM ignored", {"ignore-term"}, "signal: killed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string marker = dir.path() + "/started";
+    std::vector<std::string> arguments = {marker};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    Captured captured;
+    // The grandchild holds the pipe too: capture returns only if it ends as well.
+    std::thread job([&] { captured = capture(script("sleep_until_ended.py", arguments), Capture::combined); });
+    for (int i = 0; i < 3000 && ::access(marker.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool started = ::access(marker.c_str(), F_OK) == 0;
+    endCapturedChildren();
+    job.join();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(captured.output, "started\n");
+    ASSERT_TRUE(captured.error.has_value());
+    EXPECT_EQ(captured.error->text, c.expected);
+    EXPECT_EQ(captured.error->exitStatus, std::nullopt);
+  }
+}
+
+volatile std::sig_atomic_t caught = 0;
+void countSignal(int) { caught = caught + 1; }
+
+TEST(Process, RunAttachedIgnoresInterruptsWhileTheStepRuns) {
+  ScratchDir dir;
+  const std::string report = dir.path() + "/report";
+  struct sigaction handler {}, oldInterrupt {}, oldQuit {};
+  handler.sa_handler = countSignal;
+  sigemptyset(&handler.sa_mask);
+  ::sigaction(SIGINT, &handler, &oldInterrupt);
+  ::sigaction(SIGQUIT, &handler, &oldQuit);
+  caught = 0;
+
+  const std::optional<ProcessError> failure = runAttached(script("interrupt_parent.py", {report}));
+
+  struct sigaction afterInterrupt {}, afterQuit {};
+  ::sigaction(SIGINT, nullptr, &afterInterrupt);
+  ::sigaction(SIGQUIT, nullptr, &afterQuit);
+  ::sigaction(SIGINT, &oldInterrupt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+
+  EXPECT_EQ(failure, (ProcessError{"exit status 130", 130}));
+  EXPECT_EQ(caught, 0) << "the step's SIGINT reached us";
+  EXPECT_EQ(afterInterrupt.sa_handler, &countSignal) << "SIGINT disposition not restored";
+  EXPECT_EQ(afterQuit.sa_handler, &countSignal) << "SIGQUIT disposition not restored";
+
+  const std::string text = readFile(report);
+  EXPECT_EQ(field(text, "SigBlk"), "0");
+  const unsigned long long ignored = std::stoull(field(text, "SigIgn"));
+  EXPECT_FALSE(hasSignal(ignored, SIGINT)) << "step started with SIGINT ignored";
+  EXPECT_FALSE(hasSignal(ignored, SIGQUIT)) << "step started with SIGQUIT ignored";
+  EXPECT_EQ(field(text, "group"), std::to_string(::getpgrp())) << "step must run in our process group";
+}
+
+TEST(Process, RunAttachedFlushesOurOutputFirstAndSharesOurStreams) {
+  ScratchDir dir;
+  const std::string path = dir.path() + "/stdout";
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  ::dup2(file, 1);
+  ::close(file);
+  std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+
+  std::printf("ours\n");  // sits in the buffer until someone flushes
+  const std::optional<ProcessError> failure = runAttached(script("echo_args.py", {"step"}));
+  std::printf("after\n");
+
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+  EXPECT_EQ(failure, std::nullopt);
+  EXPECT_EQ(readFile(path), std::string("ours\nstep") + '\0' + "after\n");
+}
+
+}  // namespace
+}  // namespace backend
