@@ -1,1 +1,331 @@
-// placeholder
+#include "tui/decoder.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tui {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+enum class Utf8 { valid, incomplete, invalid };
+
+// Checks the UTF-8 character at the front of `s`; sets `length` when valid.
+// Overlong forms, surrogates and values past U+10FFFF are invalid.
+Utf8 utf8At(std::string_view s, std::size_t& length, std::uint32_t& point) {
+  const auto lead = static_cast<unsigned char>(s[0]);
+  std::size_t need = 0;
+  std::uint32_t min = 0;
+  if (lead < 0x80) {
+    length = 1;
+    point = lead;
+    return Utf8::valid;
+  } else if (lead >= 0xc2 && lead <= 0xdf) {
+    need = 2, min = 0x80, point = lead & 0x1fu;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    need = 3, min = 0x800, point = lead & 0x0fu;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    need = 4, min = 0x10000, point = lead & 0x07u;
+  } else {
+    return Utf8::invalid;
+  }
+  for (std::size_t i = 1; i < need; ++i) {
+    if (i >= s.size()) return Utf8::incomplete;
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xc0) != 0x80) return Utf8::invalid;
+    point = (point << 6) | (c & 0x3fu);
+  }
+  if (point < min || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return Utf8::invalid;
+  length = need;
+  return Utf8::valid;
+}
+
+// Valid UTF-8 of `s` with every invalid byte left out; control bytes stay.
+std::string validUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (utf8At(s.substr(i), length, point) == Utf8::valid) {
+      out.append(s.substr(i, length));
+      i += length;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+KeyEvent named(KeyKind kind, std::string name) {
+  KeyEvent e;
+  e.kind = kind;
+  e.name = std::move(name);
+  return e;
+}
+
+KeyEvent characters(std::string text) {
+  KeyEvent e;
+  e.kind = KeyKind::runes;
+  e.runes = text;
+  e.name = std::move(text);
+  return e;
+}
+
+KeyEvent withAlt(KeyEvent e) {
+  e.alt = true;
+  e.name = "alt+" + e.name;
+  return e;
+}
+
+// The key of one control byte (below 0x20, or DEL).
+KeyEvent controlKey(unsigned char b) {
+  switch (b) {
+    case 0x03: return named(KeyKind::ctrlC, "ctrl+c");
+    case 0x08:
+    case 0x7f: return named(KeyKind::backspace, "backspace");
+    case 0x09: return named(KeyKind::tab, "tab");
+    case 0x0a:
+    case 0x0d: return named(KeyKind::enter, "enter");
+    case 0x1b: return named(KeyKind::escape, "esc");
+    case 0x00: return named(KeyKind::control, "ctrl+@");
+    case 0x1c: return named(KeyKind::control, "ctrl+\\");
+    case 0x1d: return named(KeyKind::control, "ctrl+]");
+    case 0x1e: return named(KeyKind::control, "ctrl+^");
+    case 0x1f: return named(KeyKind::control, "ctrl+_");
+    default: return named(KeyKind::control, std::string("ctrl+") + static_cast<char>('a' + b - 1));
+  }
+}
+
+bool isControl(unsigned char b) { return b < 0x20 || b == 0x7f; }
+
+// Keys that end an escape sequence with a letter, in both the CSI and SS3 forms.
+bool letterKey(char final, KeyEvent& key) {
+  switch (final) {
+    case 'A': key = named(KeyKind::up, "up"); return true;
+    case 'B': key = named(KeyKind::down, "down"); return true;
+    case 'C': key = named(KeyKind::right, "right"); return true;
+    case 'D': key = named(KeyKind::left, "left"); return true;
+    case 'H': key = named(KeyKind::home, "home"); return true;
+    case 'F': key = named(KeyKind::end, "end"); return true;
+    default: return false;
+  }
+}
+
+// Keys of the form ESC [ number ~.
+bool tildeKey(std::string_view number, KeyEvent& key) {
+  if (number == "1" || number == "7") key = named(KeyKind::home, "home");
+  else if (number == "4" || number == "8") key = named(KeyKind::end, "end");
+  else if (number == "3") key = named(KeyKind::del, "delete");
+  else if (number == "5") key = named(KeyKind::pageUp, "pgup");
+  else if (number == "6") key = named(KeyKind::pageDown, "pgdown");
+  else if (number == "2") key = named(KeyKind::control, "insert");
+  else return false;
+  return true;
+}
+
+enum class Csi { none, key, pasteStart };
+
+// Meaning of a complete CSI sequence: `params` before the final byte `final`.
+// Modifier 3 (Alt) is understood; sequences with other modifiers are unknown.
+Csi csiKey(std::string_view params, char final, KeyEvent& key) {
+  std::string_view first = params;
+  std::string_view modifier;
+  if (const auto semi = params.find(';'); semi != std::string_view::npos) {
+    first = params.substr(0, semi);
+    modifier = params.substr(semi + 1);
+  }
+  if (!modifier.empty() && modifier != "1" && modifier != "3") return Csi::none;
+  bool known = false;
+  if (final == '~') {
+    if (params == "200") return Csi::pasteStart;
+    known = tildeKey(first, key);
+  } else if (final == 'Z' && params.empty()) {
+    key = named(KeyKind::control, "shift+tab");
+    known = true;
+  } else if (first.empty() || first == "1") {
+    known = letterKey(final, key);
+  }
+  if (!known) return Csi::none;
+  if (modifier == "3") key = withAlt(key);
+  return Csi::key;
+}
+
+}  // namespace
+
+Decoder::Pending Decoder::pending() const {
+  if (inPaste_) return Pending::paste;
+  return buffer_.empty() ? Pending::none : Pending::sequence;
+}
+
+std::vector<KeyEvent> Decoder::feed(std::string_view bytes) {
+  buffer_.append(bytes);
+  std::vector<KeyEvent> out;
+  for (;;) {
+    if (inPaste_) {
+      feedPaste(out);
+      if (inPaste_) break;
+      continue;
+    }
+    if (buffer_.empty()) break;
+    std::size_t used = 0;
+    if (!decodeOne(out, used)) break;
+    buffer_.erase(0, used);
+  }
+  return out;
+}
+
+void Decoder::feedPaste(std::vector<KeyEvent>& out) {
+  if (const auto end = buffer_.find(kPasteEnd); end != std::string::npos) {
+    paste_.append(buffer_, 0, end);
+    buffer_.erase(0, end + kPasteEnd.size());
+    std::string text = validUtf8(paste_);
+    KeyEvent e = characters(text);
+    e.paste = true;
+    e.name = "[" + text + "]";
+    out.push_back(std::move(e));
+    paste_.clear();
+    inPaste_ = false;
+    return;
+  }
+  // Keep back only what may be the start of the end marker.
+  std::size_t keep = std::min(buffer_.size(), kPasteEnd.size() - 1);
+  while (keep > 0 && std::string_view(buffer_).substr(buffer_.size() - keep) != kPasteEnd.substr(0, keep)) --keep;
+  paste_.append(buffer_, 0, buffer_.size() - keep);
+  buffer_.erase(0, buffer_.size() - keep);
+}
+
+bool Decoder::decodeOne(std::vector<KeyEvent>& out, std::size_t& used) {
+  const std::string_view s = buffer_;
+  const auto b = static_cast<unsigned char>(s[0]);
+
+  if (b == kEsc) {
+    if (s.size() == 1) return false;
+    const auto next = static_cast<unsigned char>(s[1]);
+    if (next == '[') {
+      std::size_t i = 2;
+      while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
+      const std::size_t paramsEnd = i;
+      while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
+      if (i == s.size()) return false;
+      if (s[i] < 0x40 || s[i] > 0x7e) {
+        used = i;  // broken sequence: drop it, go on with the byte that broke it
+        return true;
+      }
+      used = i + 1;
+      if (paramsEnd != i) return true;  // intermediate bytes: nothing we know
+      KeyEvent key;
+      switch (csiKey(s.substr(2, paramsEnd - 2), s[i], key)) {
+        case Csi::key: out.push_back(std::move(key)); break;
+        case Csi::pasteStart: inPaste_ = true; break;
+        case Csi::none: break;
+      }
+      return true;
+    }
+    if (next == 'O') {
+      if (s.size() == 2) return false;
+      KeyEvent key;
+      if (s[2] >= 0x40 && s[2] <= 0x7e) {
+        used = 3;
+        if (letterKey(s[2], key)) out.push_back(std::move(key));
+        return true;
+      }
+      used = 2;
+      out.push_back(withAlt(characters("O")));
+      return true;
+    }
+    if (next == kEsc) {
+      used = 1;
+      out.push_back(controlKey(b));
+      return true;
+    }
+    if (isControl(next)) {
+      used = 2;
+      out.push_back(withAlt(controlKey(next)));
+      return true;
+    }
+    if (next == ' ') {
+      used = 2;
+      out.push_back(withAlt(named(KeyKind::space, " ")));
+      return true;
+    }
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    switch (utf8At(s.substr(1), length, point)) {
+      case Utf8::incomplete: return false;
+      case Utf8::invalid:
+        used = 1;
+        out.push_back(controlKey(b));
+        return true;
+      case Utf8::valid:
+        used = 1 + length;
+        if (point >= 0x80 && point < 0xa0) return true;  // C1 control: nothing
+        out.push_back(withAlt(characters(std::string(s.substr(1, length)))));
+        return true;
+    }
+  }
+
+  if (isControl(b)) {
+    used = 1;
+    out.push_back(controlKey(b));
+    return true;
+  }
+  if (b == ' ') {
+    used = 1;
+    out.push_back(named(KeyKind::space, " "));
+    return true;
+  }
+
+  // A run of printable characters; invalid bytes inside it are skipped.
+  std::string text;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (isControl(c) || c == ' ') break;
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    const Utf8 state = utf8At(s.substr(i), length, point);
+    if (state == Utf8::incomplete) {
+      if (i == 0) return false;
+      break;
+    }
+    if (state == Utf8::invalid) {
+      ++i;
+      continue;
+    }
+    if (point >= 0x80 && point < 0xa0) {  // C1 controls are not characters
+      i += length;
+      continue;
+    }
+    text.append(s.substr(i, length));
+    i += length;
+  }
+  used = i;
+  if (!text.empty()) out.push_back(characters(std::move(text)));
+  return true;
+}
+
+std::vector<KeyEvent> Decoder::flush() {
+  std::vector<KeyEvent> out;
+  if (inPaste_) {
+    paste_.append(buffer_);
+    buffer_.clear();
+    KeyEvent e = characters(validUtf8(paste_));
+    e.paste = true;
+    e.name = "[" + e.runes + "]";
+    out.push_back(std::move(e));
+    paste_.clear();
+    inPaste_ = false;
+    return out;
+  }
+  if (buffer_ == "\x1b") {
+    out.push_back(controlKey(0x1b));
+  } else if (buffer_ == "\x1b[" || buffer_ == "\x1bO") {
+    out.push_back(withAlt(characters(buffer_.substr(1))));
+  }
+  buffer_.clear();
+  return out;
+}
+
+}  // namespace tui

@@ -1,1 +1,90 @@
 #pragma once
+// The template half of `run`; the terminal, signals, input and drawing are in
+// session.cpp and terminal.cpp.
+#include <exception>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <variant>
+
+#include "tui/mailbox.hpp"
+#include "tui/session.hpp"
+
+namespace tui {
+
+template <class Model, class Msg>
+base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const Options& options) {
+  auto opened = detail::Session::open(options.input, options.output);
+  if (!opened) return opened.error();
+  detail::Session& session = *opened.value();
+
+  // Shared with the job threads, which may outlive this loop.
+  auto mailbox = std::make_shared<detail::Mailbox<Msg>>();
+  if (!mailbox->wakeup().ok()) {
+    session.close();
+    return base::Error{"cannot start the terminal UI: no pipe for the jobs"};
+  }
+
+  Model model = std::move(initial);
+  bool quit = false;
+  std::optional<base::Error> failure;
+  auto stop = [&options] {
+    if (!options.onStop) return;
+    try {
+      options.onStop();
+    } catch (...) {
+      // Stopping is best effort; the terminal must still be given back.
+    }
+  };
+
+  auto perform = [&](Command<Msg> command) {
+    if (std::holds_alternative<Quit>(command)) {
+      quit = true;
+    } else if (auto* job = std::get_if<Job<Msg>>(&command); job != nullptr && *job) {
+      std::thread([job = std::move(*job), mailbox]() { mailbox->post(job()); }).detach();
+    }
+  };
+  // The model is moved through `update`, never copied.
+  auto deliver = [&](Msg message) {
+    if (quit) return;
+    auto [next, command] = program.update(std::move(model), std::move(message));
+    model = std::move(next);
+    perform(std::move(command));
+    if (!quit) session.draw(program.view(model));
+  };
+
+  try {
+    perform(program.init(model));
+    deliver(Msg(session.size()));
+    while (!quit) {
+      detail::Input in = session.wait(mailbox->wakeup().fd());
+      if (in.terminate != 0) {
+        stop();
+        session.die(in.terminate);
+      }
+      if (in.failure) {
+        failure = base::Error{*in.failure};
+        break;
+      }
+      const bool repaint = in.repaint && !in.size && in.keys.empty() && !in.woken;
+      if (in.size) deliver(Msg(*in.size));
+      for (KeyEvent& key : in.keys) deliver(Msg(std::move(key)));
+      if (in.woken) {
+        for (Msg& message : mailbox->take()) deliver(std::move(message));
+      }
+      if (repaint) session.draw(program.view(model));
+    }
+  } catch (const std::exception& e) {
+    failure = base::Error{std::string("terminal UI: ") + e.what()};
+  } catch (...) {
+    failure = base::Error{"terminal UI: unknown failure"};
+  }
+
+  stop();
+  session.close();
+  if (failure) return *failure;
+  return std::move(model);
+}
+
+}  // namespace tui

@@ -1,0 +1,58 @@
+#pragma once
+// How job threads hand their messages back to the loop. Shared by the loop and
+// every job thread, so it lives as long as its last user: a job still running
+// when the loop has ended posts into it harmlessly.
+#include <deque>
+#include <mutex>
+#include <utility>
+
+namespace tui::detail {
+
+// A pipe whose read end the loop polls; any thread may poke it.
+class Wakeup {
+ public:
+  Wakeup();
+  ~Wakeup();
+  Wakeup(const Wakeup&) = delete;
+  Wakeup& operator=(const Wakeup&) = delete;
+
+  bool ok() const { return read_ >= 0; }
+  int fd() const { return read_; }
+  // Makes fd() readable; never blocks.
+  void notify() const;
+  // Empties the pipe after a wake-up.
+  void drain() const;
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+template <class Msg>
+class Mailbox {
+ public:
+  // From a job thread: queues `message` and wakes the loop.
+  void post(Msg message) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      messages_.push_back(std::move(message));
+    }
+    wakeup_.notify();
+  }
+
+  // On the loop: everything posted so far, oldest first.
+  std::deque<Msg> take() {
+    wakeup_.drain();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(messages_, {});
+  }
+
+  const Wakeup& wakeup() const { return wakeup_; }
+
+ private:
+  Wakeup wakeup_;
+  std::mutex mutex_;
+  std::deque<Msg> messages_;
+};
+
+}  // namespace tui::detail

@@ -1,0 +1,34 @@
+#pragma once
+// Turns successive views into the bytes that update the alternate screen.
+// Pure: it only remembers what it drew last.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tui/events.hpp"
+
+namespace tui {
+
+// `line` cut to `cells` without wrapping; escape sequences take no cells and
+// are never split. An SGR left open by the cut is closed with a reset.
+std::string fitLine(std::string_view line, int cells);
+
+class Renderer {
+ public:
+  // The bytes that turn the screen drawn last into `view` on a screen of
+  // `size`: only changed lines are written, each cut to the width and cleared
+  // to its end, everything below the last line is cleared, and the whole frame
+  // is one synchronized update. Empty when nothing changed.
+  std::string frame(std::string_view view, WindowSize size);
+
+  // The next frame repaints every line (after a resize, or when the screen
+  // was lost to a suspension).
+  void invalidate() { full_ = true; }
+
+ private:
+  std::vector<std::string> shown_;  // lines on the screen, as written
+  WindowSize size_;
+  bool full_ = true;
+};
+
+}  // namespace tui

@@ -1,0 +1,98 @@
+#include "tui/session.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace tui::detail {
+namespace {
+
+// How long the rest of an escape sequence may take to arrive; a lone ESC is
+// "esc" after that.
+constexpr int kSequenceWaitMs = 50;
+// How long a bracketed paste may stall before it is taken as it stands.
+constexpr int kPasteWaitMs = 1000;
+
+}  // namespace
+
+base::Result<std::unique_ptr<Session>> Session::open(int input, int output) {
+  auto terminal = Terminal::open(input, output);
+  if (!terminal) return terminal.error();
+  std::unique_ptr<Session> session(new Session(std::move(terminal).value()));
+  session->input_ = input;
+  return session;
+}
+
+Session::Session(std::unique_ptr<Terminal> terminal) : terminal_(std::move(terminal)), size_(terminal_->size()) {}
+
+void Session::onSignals(Input& in) {
+  unsigned char signals[64];
+  ssize_t n;
+  while ((n = ::read(terminal_->signalFd(), signals, sizeof signals)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      const int signal = signals[i];
+      if (signal == SIGWINCH) {
+        in.size = terminal_->size();
+      } else if (signal == SIGTSTP) {
+        terminal_->suspend();
+        in.repaint = true;
+      } else if (signal == SIGCONT) {
+        // Also after a stop we did not see (SIGSTOP): the shell may have
+        // changed the modes meanwhile.
+        terminal_->enter();
+        in.repaint = true;
+      } else {
+        in.terminate = signal;
+      }
+    }
+  }
+  if (in.repaint) {
+    renderer_.invalidate();
+    if (terminal_->size() != size_) in.size = terminal_->size();
+  }
+  if (in.size) {
+    size_ = *in.size;
+    renderer_.invalidate();
+  }
+}
+
+Input Session::wait(int wakeFd) {
+  Input in;
+  for (;;) {
+    pollfd fds[3] = {{input_, POLLIN, 0}, {terminal_->signalFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const Decoder::Pending pending = decoder_.pending();
+    const int timeout = pending == Decoder::Pending::sequence ? kSequenceWaitMs
+                        : pending == Decoder::Pending::paste  ? kPasteWaitMs
+                                                              : -1;
+    const int ready = ::poll(fds, 3, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      in.failure = std::string("cannot wait for input: ") + std::strerror(errno);
+      return in;
+    }
+    if (ready == 0) {
+      in.keys = decoder_.flush();
+      if (!in.keys.empty()) return in;
+      continue;
+    }
+    if (fds[1].revents & POLLIN) onSignals(in);
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      char buffer[4096];
+      const ssize_t n = ::read(input_, buffer, sizeof buffer);
+      if (n > 0) {
+        in.keys = decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        in.failure = "the terminal's input has ended";
+      }
+    }
+    if (fds[2].revents & POLLIN) in.woken = true;
+    if (in.size || !in.keys.empty() || in.woken || in.repaint || in.terminate || in.failure) return in;
+  }
+}
+
+void Session::draw(std::string_view view) { terminal_->write(renderer_.frame(view, size_)); }
+
+}  // namespace tui::detail

@@ -1,0 +1,61 @@
+#pragma once
+// The non-template half of the loop: waits for keys, signals and job
+// wake-ups on the loop's own thread (poll, no reader thread), and draws.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "tui/decoder.hpp"
+#include "tui/events.hpp"
+#include "tui/renderer.hpp"
+#include "tui/terminal.hpp"
+
+namespace tui::detail {
+
+// What one wait brought; several parts may be set at once.
+struct Input {
+  std::optional<WindowSize> size;  // the window changed size (bursts coalesced)
+  std::vector<KeyEvent> keys;
+  bool woken = false;                  // a job posted a message
+  bool repaint = false;                // the screen was lost and must be drawn again
+  int terminate = 0;                   // a termination signal arrived
+  std::optional<std::string> failure;  // the terminal's input cannot be read
+};
+
+class Session {
+ public:
+  // Takes over the terminal on `input` and `output` (see Terminal::open).
+  static base::Result<std::unique_ptr<Session>> open(int input, int output);
+
+  // The window's size in cells, as last seen.
+  WindowSize size() const { return size_; }
+
+  // Blocks until keys, a signal or a wake-up on `wakeFd` arrive. Suspends and
+  // resumes on SIGTSTP and SIGCONT by itself. A lone ESC is decided after a
+  // short pause.
+  Input wait(int wakeFd);
+
+  // Draws `view`, writing only what changed since the last frame.
+  void draw(std::string_view view);
+
+  // Hands the terminal back; safe to repeat.
+  void close() { terminal_->leave(); }
+
+  // Hands the terminal back and ends the process by `signal`.
+  [[noreturn]] void die(int signal) { terminal_->die(signal); }
+
+ private:
+  explicit Session(std::unique_ptr<Terminal> terminal);
+  void onSignals(Input& in);
+
+  std::unique_ptr<Terminal> terminal_;
+  Decoder decoder_;
+  Renderer renderer_;
+  WindowSize size_;
+  int input_ = -1;
+};
+
+}  // namespace tui::detail

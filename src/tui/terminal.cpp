@@ -1,0 +1,224 @@
+#include "tui/terminal.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <exception>
+
+namespace tui::detail {
+namespace {
+
+constexpr char kEnterBytes[] = "\x1b[?1049h\x1b[2J\x1b[H\x1b[?25l\x1b[?2004h";
+// Also ends a frame that a signal may have cut short.
+constexpr char kLeaveBytes[] = "\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// Handled through the self-pipe on the loop's thread.
+constexpr std::array kForwarded = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+// Restored from the handler itself, then the default action runs.
+constexpr std::array kFatal = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// What the signal handlers and the terminate handler may touch. A process has
+// one terminal to give back, so this is the one global of the runtime.
+struct HandlerState {
+  int input = -1;
+  int output = -1;
+  int signalWrite = -1;
+  termios saved{};
+  volatile std::sig_atomic_t inOurModes = 0;
+  std::terminate_handler previousTerminate = nullptr;
+  struct sigaction previous[NSIG]{};
+  bool replaced[NSIG]{};
+};
+HandlerState state;
+
+// Async-signal-safe: write and tcsetattr only.
+void restoreFromHandler() {
+  if (!state.inOurModes) return;
+  state.inOurModes = 0;
+  const char* p = kLeaveBytes;
+  std::size_t left = sizeof kLeaveBytes - 1;
+  while (left > 0) {
+    const ssize_t n = ::write(state.output, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  ::tcsetattr(state.input, TCSANOW, &state.saved);
+}
+
+void raiseDefault(int signal) {
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal);
+}
+
+void onForwarded(int signal) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(signal);
+  [[maybe_unused]] const ssize_t n = ::write(state.signalWrite, &byte, 1);
+  errno = saved;
+}
+
+void onFatal(int signal) {
+  restoreFromHandler();
+  raiseDefault(signal);
+}
+
+void onTerminate() {
+  restoreFromHandler();
+  if (state.previousTerminate) state.previousTerminate();
+  std::abort();
+}
+
+void setHandler(int signal, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal, &action, nullptr);
+}
+
+// Installs `handler`, keeping the caller's disposition to put back later.
+void install(int signal, void (*handler)(int)) {
+  ::sigaction(signal, nullptr, &state.previous[signal]);
+  state.replaced[signal] = true;
+  setHandler(signal, handler);
+}
+
+bool ignored(int signal) {
+  struct sigaction current{};
+  ::sigaction(signal, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
+termios rawFrom(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output) {
+  if (!::isatty(input)) return base::Error{"cannot start the terminal UI: standard input is not a terminal"};
+  if (!::isatty(output)) return base::Error{"cannot start the terminal UI: standard output is not a terminal"};
+  if (state.input != -1) return base::Error{"cannot start the terminal UI: it is already running"};
+  termios saved{};
+  if (::tcgetattr(input, &saved) != 0)
+    return base::Error{std::string("cannot read the terminal settings: ") + std::strerror(errno)};
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    return base::Error{std::string("cannot create a pipe: ") + std::strerror(errno)};
+
+  std::unique_ptr<Terminal> terminal(new Terminal());
+  terminal->input_ = input;
+  terminal->output_ = output;
+  terminal->signalRead_ = fds[0];
+  state.input = input;
+  state.output = output;
+  state.signalWrite = fds[1];
+  state.saved = saved;
+
+  for (int signal : kForwarded) {
+    // A signal the caller chose to ignore stays ignored.
+    if (signal != SIGWINCH && signal != SIGCONT && ignored(signal)) continue;
+    install(signal, onForwarded);
+  }
+  for (int signal : kFatal) install(signal, onFatal);
+  state.previousTerminate = std::set_terminate(onTerminate);
+  terminal->installed_ = true;
+
+  terminal->enter();
+  return terminal;
+}
+
+Terminal::~Terminal() {
+  leave();
+  if (installed_) {
+    std::set_terminate(state.previousTerminate);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (state.replaced[signal]) ::sigaction(signal, &state.previous[signal], nullptr);
+      state.replaced[signal] = false;
+    }
+  }
+  ::close(signalRead_);
+  ::close(state.signalWrite);
+  state.signalWrite = -1;
+  state.input = -1;
+  state.output = -1;
+}
+
+void Terminal::enter() {
+  const termios raw = rawFrom(state.saved);
+  ::tcsetattr(input_, TCSAFLUSH, &raw);
+  state.inOurModes = 1;
+  write(kEnterBytes);
+}
+
+void Terminal::leave() {
+  if (!state.inOurModes) return;
+  state.inOurModes = 0;
+  write(kLeaveBytes);
+  // Drain first, so that the bytes above are not cut off by the mode change.
+  ::tcsetattr(input_, TCSADRAIN, &state.saved);
+}
+
+void Terminal::suspend() {
+  leave();
+  raiseDefault(SIGTSTP);  // the process stops here until SIGCONT
+  setHandler(SIGTSTP, onForwarded);
+  enter();
+}
+
+void Terminal::die(int signal) {
+  leave();
+  raiseDefault(signal);
+  ::_exit(128 + signal);
+}
+
+WindowSize Terminal::size() const {
+  winsize ws{};
+  if (::ioctl(output_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+    if (::ioctl(input_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 24};
+  }
+  return {ws.ws_col, ws.ws_row};
+}
+
+void Terminal::write(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(output_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone else made the descriptor non-blocking: wait until it takes more.
+      pollfd p{output_, POLLOUT, 0};
+      ::poll(&p, 1, -1);
+    } else {
+      return;  // the terminal is gone; nothing left to draw on
+    }
+  }
+}
+
+}  // namespace tui::detail
