@@ -1,1 +1,81 @@
-// placeholder
+// The message loop's entry points: dispatch by message kind, the window size and
+// the folding of job results.
+#include "wizard/update.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "wizard/keys.hpp"
+
+namespace wizard {
+namespace {
+
+void resize(model& m, const tui::WindowSize& size) {
+  m.width = size.width;
+  m.height = size.height;
+  // A wider screen can wrap the preview into fewer lines: keep the first
+  // shown line inside the text.
+  int count = static_cast<int>(previewLines(m).size());
+  if (m.scroll >= count) m.scroll = count - 1;
+}
+
+// The third line of a diff carries the proposal's status after "Status: ".
+std::string statusLine(std::string_view content) {
+  std::size_t first = content.find('\n');
+  if (first == std::string_view::npos) return {};
+  std::size_t second = content.find('\n', first + 1);
+  if (second == std::string_view::npos) return {};
+  std::size_t third = content.find('\n', second + 1);
+  std::string_view piece = content.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
+  constexpr std::string_view prefix = "Status: ";
+  if (piece.starts_with(prefix)) piece.remove_prefix(prefix.size());
+  return std::string(piece);
+}
+
+void fold(model& m, previewMsg& msg) {
+  m.loading = false;
+  if (m.stage == stageProposalDiff && !msg.err) m.proposalStatus = statusLine(msg.content);
+  m.preview = std::move(msg.content);
+  if (msg.err) m.errorText = msg.err->text;
+}
+
+void fold(model& m, backupsMsg& msg) {
+  m.loading = false;
+  m.rows.clear();
+  if (msg.err) m.errorText = msg.err->text;
+  m.rows.reserve(msg.choices.size());
+  for (const records::backupChoice& backup : msg.choices)
+    m.rows.push_back({backup.ID, backup.ID + " — " + std::to_string(backup.Count) + " files", false});
+}
+
+void fold(model& m, proposalsMsg& msg) {
+  m.loading = false;
+  m.rows.clear();
+  if (msg.err) m.errorText = msg.err->text;
+  m.rows.reserve(msg.choices.size());
+  for (const records::proposalChoice& proposal : msg.choices)
+    m.rows.push_back({proposal.ID, proposal.ID + " [" + proposal.Status + "]", false});
+  m.proposals = std::move(msg.choices);
+}
+
+}  // namespace
+
+Cmd Init(const model&) { return {}; }
+
+std::pair<model, Cmd> Update(model m, Msg msg) {
+  Cmd cmd;
+  if (auto* key = std::get_if<tui::KeyEvent>(&msg)) {
+    cmd = pressKey(m, *key);
+  } else if (auto* size = std::get_if<tui::WindowSize>(&msg)) {
+    resize(m, *size);
+  } else if (auto* preview = std::get_if<previewMsg>(&msg)) {
+    fold(m, *preview);
+  } else if (auto* backups = std::get_if<backupsMsg>(&msg)) {
+    fold(m, *backups);
+  } else if (auto* proposals = std::get_if<proposalsMsg>(&msg)) {
+    fold(m, *proposals);
+  }
+  return {std::move(m), std::move(cmd)};
+}
+
+}  // namespace wizard

@@ -6,67 +6,12 @@
 #include <vector>
 
 #include "wizard/model.hpp"
+#include "sample.hpp"
 
 namespace wizard {
 namespace {
 
-using Texts = std::vector<std::string>;
-
-records::selection preset(std::string name, std::string profile) {
-  records::selection s;
-  s.Name = std::move(name);
-  s.Profile = std::move(profile);
-  return s;
-}
-
-// A small catalogue with a little of everything.
-records::catalog sampleCatalog() {
-  records::catalog c;
-  c.Groups = Texts{"base", "tidewm", "Tidewm", "gaming"};
-  c.Configs = std::map<std::string, records::config>{
-      {"kitty", {"Kitty terminal", "term"}},
-      {"autostart", {"Autostart", "misc"}},
-      {"Zed", {"Zed editor", "dev"}},
-      {"alacritty", {"Alacritty", "term"}},
-  };
-  c.Extras = std::map<std::string, std::string>{
-      {"nvidia", "NVIDIA drivers"}, {"btrfs", "Btrfs snapshots"}, {"filelight", "Filelight"}, {"other", "Other"}};
-  c.Flatpaks = std::map<std::string, records::setupOption>{
-      {"org.b.App", {"B App", "media", ""}},
-      {"org.a.App", {"A App", "office", ""}},
-  };
-  c.Services = std::map<std::string, records::setupOption>{
-      {"power", {"Power profiles", "", "system"}},
-      {"audio", {"Audio", "", "user"}},
-      {"printing", {"Printing", "", "system"}},
-  };
-  c.Stock = preset("stock", "stock");
-  c.Stock.Kernel = "binary";
-  c.Stock.Groups = Texts{"base"};
-  c.Ryzen = preset("qel-ryzen", "qel-ryzen");
-  c.Ryzen.Kernel = "custom";
-  c.Devices = std::map<std::string, records::selection>{
-      {"b", preset("b", "stock")},
-      {"a", preset("a", "qel-ryzen")},
-      {"B", preset("B", "stock")},
-  };
-  return c;
-}
-
-model atStage(int stage, records::selection s = {}, records::catalog c = sampleCatalog()) {
-  model m;
-  m.catalog = std::move(c);
-  m.selection = std::move(s);
-  m.stage = stage;
-  prepare(m);
-  return m;
-}
-
-Texts ids(const model& m) {
-  Texts out;
-  for (const row& r : m.rows) out.push_back(r.id);
-  return out;
-}
+using namespace sample;
 
 Texts labels(const model& m) {
   Texts out;
@@ -74,17 +19,7 @@ Texts labels(const model& m) {
   return out;
 }
 
-Texts tickedIds(const model& m) {
-  Texts out;
-  for (const row& r : m.rows)
-    if (r.checked) out.push_back(r.id);
-  return out;
-}
-
-void tick(model& m, std::string_view id, bool on = true) {
-  for (row& r : m.rows)
-    if (r.id == id) r.checked = on;
-}
+records::catalog sampleCatalog() { return sample::catalog(); }
 
 TEST(StageTitle, EveryStageHasItsTitle) {
   const std::vector<std::string_view> titles = {

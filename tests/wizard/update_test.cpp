@@ -1,1 +1,728 @@
-// tests to come
+// Update: every key of every stage, the window size and the folding of job
+// results. Commands that are jobs are told apart by running them against a fake
+// backend that echoes the options it was given.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sample.hpp"
+#include "wizard/update.hpp"
+
+namespace wizard {
+namespace {
+
+using namespace sample;
+
+const std::string echoRepo = OMBREL_FIXTURES "/jobs/echo";
+
+tui::KeyEvent key(std::string name) {
+  tui::KeyEvent k;
+  k.name = name;
+  if (name == " ") k.kind = tui::KeyKind::space;
+  else if (name == "enter") k.kind = tui::KeyKind::enter;
+  else if (name == "esc") k.kind = tui::KeyKind::escape;
+  else if (name == "up") k.kind = tui::KeyKind::up;
+  else if (name == "down") k.kind = tui::KeyKind::down;
+  else if (name == "left") k.kind = tui::KeyKind::left;
+  else if (name == "backspace") k.kind = tui::KeyKind::backspace;
+  else if (name == "delete") k.kind = tui::KeyKind::del;
+  else if (name == "ctrl+c") k.kind = tui::KeyKind::ctrlC;
+  else if (name == "tab") k.kind = tui::KeyKind::tab;
+  else if (name.starts_with("alt+")) {
+    k.alt = true;
+    k.runes = name.substr(4);
+  } else {
+    k.runes = name;
+  }
+  return k;
+}
+
+tui::KeyEvent paste(std::string textIn) {
+  tui::KeyEvent k;
+  k.runes = textIn;
+  k.paste = true;
+  k.name = "[" + textIn + "]";
+  return k;
+}
+
+// What a command amounts to: "none", "quit", or the echoed options of the job
+// ("--plan ...", "--backup-plan id", "--proposal-plan id", "list-backups",
+// "list-proposals").
+std::string effect(const Cmd& cmd) {
+  if (std::holds_alternative<std::monostate>(cmd)) return "none";
+  if (std::holds_alternative<tui::Quit>(cmd)) return "quit";
+  Msg msg = std::get<tui::Job<Msg>>(cmd)();
+  if (auto* preview = std::get_if<previewMsg>(&msg)) {
+    std::string content = preview->content;
+    if (content.starts_with("--plan --selection")) return "plan";
+    return content.substr(0, content.find('\n'));
+  }
+  if (auto* backups = std::get_if<backupsMsg>(&msg)) {
+    return backups->choices.size() == 1 ? backups->choices[0].ID : "backups?";
+  }
+  if (auto* proposals = std::get_if<proposalsMsg>(&msg)) {
+    return proposals->choices.size() == 1 ? proposals->choices[0].ID : "proposals?";
+  }
+  return "other message";
+}
+
+model onEcho(model m) {
+  m.repo = echoRepo;
+  return m;
+}
+
+model withPreview(model m, std::string preview, int scroll = 0) {
+  m.preview = std::move(preview);
+  m.scroll = scroll;
+  return m;
+}
+
+model withRows(int stage, std::vector<row> rows, int cursor = 0) {
+  model m = onEcho(atStage(stage, preset("stock", "stock")));
+  m.rows = std::move(rows);
+  m.cursor = cursor;
+  return m;
+}
+
+model withError(model m, std::string error) {
+  m.errorText = std::move(error);
+  return m;
+}
+
+std::vector<row> backupRows() { return {{"b1", "b1 — 3 files", false}, {"b2", "b2 — 0 files", false}}; }
+
+model proposalStage(std::vector<std::string> statuses, int cursor) {
+  std::vector<row> rows;
+  std::vector<records::proposalChoice> proposals;
+  for (std::size_t i = 0; i < statuses.size(); ++i) {
+    std::string id = "p" + std::to_string(i);
+    rows.push_back({id, id + " [" + statuses[i] + "]", false});
+    proposals.push_back({id, "target", statuses[i]});
+  }
+  model m = withRows(stageProposals, rows, cursor);
+  m.proposals = proposals;
+  return m;
+}
+
+TEST(Init, ReturnsNoCommand) {
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(Init(atStage(stagePreset))));
+}
+
+TEST(Update, EveryStageTransitionAndTheJobItStarts) {
+  struct Case {
+    const char* name;
+    model before;
+    std::string key;
+    int stage;
+    std::string job;
+    std::string error = "";  // errorText before the key
+  };
+  model diff = withRows(stageProposalDiff, {});
+  diff.proposalID = "p0";
+  model restore = withRows(stageBackupPreview, {});
+  restore.backupID = "b1";
+  const Case cases[] = {
+      {"0 enter", onEcho(atStage(stagePreset)), "enter", stageSections, "none"},
+      {"1 enter", onEcho(atStage(stageSections)), "enter", stageConfigs, "none"},
+      {"2 enter", onEcho(atStage(stageConfigs)), "enter", stageKernel, "none"},
+      {"3 enter", onEcho(atStage(stageKernel)), "enter", stageFlatpaks, "none"},
+      {"4 enter", onEcho(atStage(stageFlatpaks)), "enter", stagePreview, "plan"},
+      {"1 esc", onEcho(atStage(stageSections)), "esc", stagePreset, "none"},
+      {"2 esc", onEcho(atStage(stageConfigs)), "esc", stageSections, "none"},
+      {"3 esc", onEcho(atStage(stageKernel)), "esc", stageConfigs, "none"},
+      {"4 esc", onEcho(atStage(stageFlatpaks)), "esc", stageKernel, "none"},
+      {"5 esc", withRows(stagePreview, {}), "esc", stageFlatpaks, "none"},
+      {"5 u", withRows(stagePreview, {}), "u", stageBackups, "from-list-backups", "old failure"},
+      {"5 p", withRows(stagePreview, {}), "p", stageProposals, "from-list-proposals", "old failure"},
+      {"5 n", withRows(stagePreview, {}), "n", stageDeviceName, "none"},
+      {"6 enter", withRows(stageBackups, backupRows(), 1), "enter", stageBackupPreview, "--backup-plan b2"},
+      {"8 enter", proposalStage({"ready", "stale"}, 1), "enter", stageProposalDiff, "--proposal-plan p1"},
+      {"6 esc", withRows(stageBackups, backupRows()), "esc", stagePreview, "plan", "old failure"},
+      {"8 esc", proposalStage({"ready"}, 0), "esc", stagePreview, "plan", "old failure"},
+      {"7 esc", restore, "esc", stageBackups, "from-list-backups", "old failure"},
+      {"9 esc", diff, "esc", stageProposals, "from-list-proposals", "old failure"},
+      {"10 esc", withRows(stageDeviceName, {}), "esc", stagePreview, "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [next, cmd] = Update(withError(c.before, c.error), key(c.key));
+    EXPECT_EQ(next.stage, c.stage);
+    EXPECT_EQ(effect(cmd), c.job);
+    bool started = c.job != "none";
+    EXPECT_EQ(next.loading, started);
+    if (started) {
+      EXPECT_EQ(next.errorText, "");
+    }
+    EXPECT_FALSE(next.done);
+  }
+}
+
+TEST(Update, QuitKeysEndWithoutARequest) {
+  struct Case {
+    const char* name;
+    std::string key;
+    bool quitsOutsideDeviceName;
+    bool quitsOnDeviceName;
+  };
+  const Case cases[] = {
+      {"q", "q", true, false},
+      {"ctrl+c", "ctrl+c", true, true},
+      {"shift+q", "Q", false, false},
+      {"alt+q", "alt+q", false, false},
+      {"pasted q", "[q]", false, false},
+  };
+  for (const Case& c : cases) {
+    for (int stage = stagePreset; stage <= stageDeviceName; ++stage) {
+      for (bool loading : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + " on stage " + std::to_string(stage) + (loading ? " loading" : ""));
+        model before = withRows(stage, backupRows());
+        before.loading = loading;
+        tui::KeyEvent k = c.key == "[q]" ? paste("q") : key(c.key);
+        auto [next, cmd] = Update(before, k);
+        bool quits = stage == stageDeviceName ? c.quitsOnDeviceName : c.quitsOutsideDeviceName;
+        EXPECT_EQ(std::holds_alternative<tui::Quit>(cmd), quits);
+        if (quits) {
+          EXPECT_EQ(next, before);
+        }
+        EXPECT_FALSE(next.done);
+      }
+    }
+  }
+}
+
+TEST(Update, KeysWaitWhileAJobRunsButTheWindowSizeIsTaken) {
+  const std::vector<std::string> keys = {"j", "k", "up", "down", " ", "enter", "esc", "a", "n", "p", "u", "x", "backspace"};
+  for (int stage = stagePreset; stage <= stageDeviceName; ++stage) {
+    model before = withPreview(withRows(stage, backupRows(), 1), "one\ntwo\nthree", 1);
+    before.loading = true;
+    for (const std::string& name : keys) {
+      SCOPED_TRACE(name + " on stage " + std::to_string(stage));
+      auto [next, cmd] = Update(before, key(name));
+      EXPECT_EQ(next, before);
+      EXPECT_EQ(effect(cmd), "none");
+    }
+    auto [resized, cmd] = Update(before, tui::WindowSize{100, 40});
+    EXPECT_EQ(resized.width, 100);
+    EXPECT_EQ(resized.height, 40);
+    EXPECT_TRUE(resized.loading);
+    EXPECT_EQ(effect(cmd), "none");
+  }
+}
+
+TEST(Update, UnlistedNamesDoNothingOnStagesZeroToNine) {
+  const std::vector<tui::KeyEvent> keys = {key("jj"), key("Q"), key("A"), key("alt+j"), key("alt+enter"),
+                                           key("tab"), paste("j"), key("x"), key("backspace")};
+  for (int stage = stagePreset; stage <= stageProposalDiff; ++stage) {
+    model before = withPreview(withRows(stage, backupRows()), "one\ntwo", 0);
+    for (const tui::KeyEvent& k : keys) {
+      SCOPED_TRACE(k.name + " on stage " + std::to_string(stage));
+      auto [next, cmd] = Update(before, k);
+      EXPECT_EQ(next, before);
+      EXPECT_EQ(effect(cmd), "none");
+    }
+  }
+}
+
+TEST(Update, RowKeysStayInsideTheList) {
+  struct Case {
+    const char* name;
+    int stage;
+    int rows;
+    int cursor;
+    std::string key;
+    int after;
+  };
+  const Case cases[] = {
+      {"down", stageSections, 3, 0, "j", 1},
+      {"down arrow", stageSections, 3, 1, "down", 2},
+      {"down on the last row", stageSections, 3, 2, "j", 2},
+      {"up", stageSections, 3, 2, "k", 1},
+      {"up arrow", stageBackups, 3, 1, "up", 0},
+      {"up on the first row", stageProposals, 3, 0, "k", 0},
+      {"down on an empty list", stageConfigs, 0, 0, "down", 0},
+      {"up on an empty list", stageBackups, 0, 0, "up", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<row> rows;
+    for (int i = 0; i < c.rows; ++i) rows.push_back({"r" + std::to_string(i), "", false});
+    model before = withRows(c.stage, rows, c.cursor);
+    auto [next, cmd] = Update(before, key(c.key));
+    EXPECT_EQ(next.cursor, c.after);
+    EXPECT_EQ(next.rows, before.rows);
+    EXPECT_EQ(effect(cmd), "none");
+  }
+}
+
+TEST(Update, SpaceTicksRows) {
+  struct Case {
+    const char* name;
+    int stage;
+    Texts tickedBefore;
+    std::string at;
+    Texts tickedAfter;
+  };
+  const Case cases[] = {
+      {"flips a section on", stageSections, {"base"}, "gaming", {"base", "gaming"}},
+      {"flips a section off", stageSections, {"base", "gaming"}, "base", {"gaming"}},
+      {"custom replaces binary", stageKernel, {"binary", "keep"}, "custom", {"custom", "keep"}},
+      {"custom again stays ticked", stageKernel, {"custom"}, "custom", {"custom"}},
+      {"grub replaces keep", stageKernel, {"binary", "keep", "nvidia"}, "grub", {"binary", "grub", "nvidia"}},
+      {"limine with nothing ticked", stageKernel, {}, "limine", {"limine"}},
+      {"extras flip freely", stageKernel, {"custom", "btrfs"}, "btrfs", {"custom"}},
+      {"services flip", stageFlatpaks, {}, "service:power", {"service:power"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model before = atStage(c.stage);
+    for (row& r : before.rows) r.checked = contains(c.tickedBefore, r.id);
+    Texts all = ids(before);
+    before.cursor = static_cast<int>(std::find(all.begin(), all.end(), c.at) - all.begin());
+    auto [next, cmd] = Update(before, key(" "));
+    EXPECT_EQ(tickedIds(next), c.tickedAfter);
+    EXPECT_EQ(next.selection, before.selection);
+    EXPECT_EQ(next.cursor, before.cursor);
+    EXPECT_EQ(effect(cmd), "none");
+  }
+}
+
+TEST(Update, SpaceWithNoRowsDoesNothingAndEnterStillAdvances) {
+  model before = atStage(stageSections, {}, records::catalog{});
+  ASSERT_TRUE(before.rows.empty());
+  auto [same, none] = Update(before, key(" "));
+  EXPECT_EQ(same, before);
+  auto [next, cmd] = Update(before, key("enter"));
+  EXPECT_EQ(next.stage, stageConfigs);
+  EXPECT_EQ(next.selection.Groups, Texts{});
+  EXPECT_EQ(effect(cmd), "none");
+}
+
+TEST(Update, SpaceOnThePresetStageLoadsThePresetAndStays) {
+  records::catalog c = catalog();
+  model before = atStage(stagePreset, preset("stock", "stock"), c);
+  before.cursor = 3;  // device:a
+  auto [next, cmd] = Update(before, key(" "));
+  EXPECT_EQ(next.stage, stagePreset);
+  EXPECT_EQ(next.selection, c.Devices->at("a"));
+  EXPECT_EQ(tickedIds(next), Texts{"device:a"});
+  EXPECT_EQ(next.cursor, 3);
+  EXPECT_EQ(effect(cmd), "none");
+}
+
+TEST(Update, EnterOnThePresetStageChoosesThePresetUnderTheCursor) {
+  records::catalog c = catalog();
+  model before = atStage(stagePreset, preset("a", "qel-ryzen"), c);
+  before.cursor = 0;
+  auto [next, cmd] = Update(before, key("enter"));
+  EXPECT_EQ(next.stage, stageSections);
+  EXPECT_EQ(next.selection, c.Stock);
+  EXPECT_EQ(tickedIds(next), Texts{"base"});
+  EXPECT_EQ(next.cursor, 0);
+}
+
+TEST(Update, EscapeOnThePresetStageDoesNothing) {
+  model before = atStage(stagePreset, preset("stock", "stock"));
+  before.cursor = 2;
+  auto [next, cmd] = Update(before, key("esc"));
+  EXPECT_EQ(next, before);
+  EXPECT_EQ(effect(cmd), "none");
+}
+
+TEST(Update, LeavingASelectionStageRecordsItsTicksEitherWay) {
+  for (std::string way : {"enter", "esc"}) {
+    SCOPED_TRACE(way);
+    model before = atStage(stageFlatpaks);
+    tick(before, "flatpak:org.a.App");
+    before.cursor = 2;
+    auto [next, cmd] = Update(before, key(way));
+    EXPECT_EQ(next.selection.Flatpaks, Texts{"org.a.App"});
+    EXPECT_EQ(next.selection.Services, Texts{});
+  }
+}
+
+TEST(Update, EscapeGoesBackToFreshRows) {
+  model before = atStage(stageConfigs);
+  before.selection.Groups = Texts{"gaming"};
+  tick(before, "kitty");
+  before.cursor = 2;
+  auto [next, cmd] = Update(before, key("esc"));
+  EXPECT_EQ(next.stage, stageSections);
+  EXPECT_EQ(next.cursor, 0);
+  EXPECT_EQ(tickedIds(next), Texts{"gaming"});
+  EXPECT_EQ(next.selection.Configs, Texts{"kitty"});
+}
+
+TEST(Update, EnterOnTheLastChoiceStageKeepsItsRowsAndPlansTheRememberedSelection) {
+  model before = onEcho(atStage(stageFlatpaks));
+  tick(before, "service:audio");
+  before.cursor = 2;
+  before.scroll = 4;
+  auto [next, cmd] = Update(before, key("enter"));
+  EXPECT_EQ(next.stage, stagePreview);
+  EXPECT_EQ(next.rows, before.rows);
+  EXPECT_EQ(next.cursor, 2);
+  EXPECT_EQ(next.scroll, 4);
+  EXPECT_EQ(next.selection.Services, Texts{"audio"});
+  // The job works on the selection as it stood after this key.
+  Msg msg = std::get<tui::Job<Msg>>(cmd)();
+  ASSERT_TRUE(std::holds_alternative<previewMsg>(msg));
+  EXPECT_NE(std::get<previewMsg>(msg).content.find("\"services\":[\"audio\"]"), std::string::npos)
+      << std::get<previewMsg>(msg).content;
+}
+
+TEST(Update, ListStageEnterNeedsRowsAndNoError) {
+  struct Case {
+    const char* name;
+    model before;
+  };
+  const Case cases[] = {
+      {"backups with an error", withError(withRows(stageBackups, backupRows()), "exit status 1")},
+      {"proposals with an error", withError(proposalStage({"ready"}, 0), "bad json")},
+      {"no backups", withRows(stageBackups, {})},
+      {"no proposals", proposalStage({}, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [next, cmd] = Update(c.before, key("enter"));
+    EXPECT_EQ(next, c.before);
+    EXPECT_EQ(effect(cmd), "none");
+  }
+}
+
+TEST(Update, OpeningABackupOrAProposalSetsItsIdsBeforeTheJob) {
+  model backups = withRows(stageBackups, backupRows(), 1);
+  backups.scroll = 3;
+  auto [restore, restoreCmd] = Update(backups, key("enter"));
+  EXPECT_EQ(restore.stage, stageBackupPreview);
+  EXPECT_EQ(restore.backupID, "b2");
+  EXPECT_EQ(restore.scroll, 0);
+  EXPECT_TRUE(restore.loading);
+  EXPECT_EQ(effect(restoreCmd), "--backup-plan b2");
+
+  auto [diff, diffCmd] = Update(proposalStage({"ready", "stale", "unchanged"}, 1), key("enter"));
+  EXPECT_EQ(diff.stage, stageProposalDiff);
+  EXPECT_EQ(diff.proposalID, "p1");
+  EXPECT_EQ(diff.proposalStatus, "stale");
+  EXPECT_TRUE(diff.loading);
+  EXPECT_EQ(effect(diffCmd), "--proposal-plan p1");
+}
+
+TEST(Update, ListStageEscapeKeepsTheRowsAndScrollsToTheTop) {
+  model before = withError(withRows(stageBackups, backupRows(), 1), "exit status 2");
+  before.scroll = 5;
+  auto [next, cmd] = Update(before, key("esc"));
+  EXPECT_EQ(next.stage, stagePreview);
+  EXPECT_EQ(next.scroll, 0);
+  EXPECT_EQ(next.rows, before.rows);
+  EXPECT_EQ(next.cursor, 1);
+  EXPECT_EQ(next.errorText, "");
+  EXPECT_EQ(effect(cmd), "plan");
+}
+
+TEST(Update, PreviewLinesScrollWithinTheText) {
+  struct Case {
+    const char* name;
+    std::string preview;
+    int scroll;
+    std::string key;
+    int after;
+  };
+  const Case cases[] = {
+      {"down", "a\nb\nc", 0, "j", 1},
+      {"down arrow to the last line", "a\nb\nc", 1, "down", 2},
+      {"down at the last line", "a\nb\nc", 2, "j", 2},
+      {"down on a one-line text", "", 0, "down", 0},
+      {"down counts a trailing line feed", "a\nb\n", 1, "j", 2},
+      {"up", "a\nb\nc", 2, "k", 1},
+      {"up at the top", "a\nb\nc", 0, "up", 0},
+  };
+  for (int stage : {stagePreview, stageBackupPreview, stageProposalDiff}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " on stage " + std::to_string(stage));
+      auto [next, cmd] = Update(withPreview(withRows(stage, {}), c.preview, c.scroll), key(c.key));
+      EXPECT_EQ(next.scroll, c.after);
+      EXPECT_EQ(effect(cmd), "none");
+    }
+  }
+}
+
+TEST(Update, LineDownCountsWrappedLinesAtTheCurrentWidth) {
+  model before = withPreview(withRows(stagePreview, {}), std::string(20, 'x'), 2);
+  before.width = 10;  // six cells a line: four lines
+  auto [next, cmd] = Update(before, key("j"));
+  EXPECT_EQ(next.scroll, 3);
+  auto [last, cmd2] = Update(next, key("j"));
+  EXPECT_EQ(last.scroll, 3);
+}
+
+TEST(Update, EscapeFromThePlanKeepsTheError) {
+  model before = withError(withRows(stagePreview, {}), "exit status 1");
+  before.selection.Flatpaks = Texts{"org.b.App"};
+  auto [next, cmd] = Update(before, key("esc"));
+  EXPECT_EQ(next.stage, stageFlatpaks);
+  EXPECT_EQ(next.errorText, "exit status 1");
+  EXPECT_EQ(tickedIds(next), Texts{"flatpak:org.b.App"});
+  EXPECT_EQ(effect(cmd), "none");
+}
+
+TEST(Update, BackupsAndProposalsOpenFromThePlanEvenAfterAFailure) {
+  for (std::string k : {"p", "u"}) {
+    SCOPED_TRACE(k);
+    model before = withError(withPreview(withRows(stagePreview, backupRows(), 1), "a\nb", 1), "exit status 1");
+    auto [next, cmd] = Update(before, key(k));
+    EXPECT_EQ(next.stage, k == "p" ? stageProposals : stageBackups);
+    EXPECT_EQ(next.errorText, "");
+    EXPECT_TRUE(next.loading);
+    EXPECT_TRUE(next.rows.empty());
+    EXPECT_EQ(next.cursor, 0);
+    EXPECT_EQ(next.scroll, 0);
+    EXPECT_EQ(effect(cmd), k == "p" ? "from-list-proposals" : "from-list-backups");
+  }
+}
+
+TEST(Update, RequestsFromThePreviewStages) {
+  struct Case {
+    const char* name;
+    int stage;
+    std::string error;
+    std::string status;
+    std::string key;
+    std::string action;  // empty: nothing happens
+  };
+  const Case cases[] = {
+      {"a on the plan", stagePreview, "", "", "a", "a"},
+      {"b", stagePreview, "", "", "b", "b"},
+      {"e", stagePreview, "", "", "e", "e"},
+      {"f", stagePreview, "", "", "f", "f"},
+      {"i", stagePreview, "", "", "i", "i"},
+      {"r", stagePreview, "", "", "r", "r"},
+      {"s", stagePreview, "", "", "s", "s"},
+      {"v", stagePreview, "", "", "v", "v"},
+      {"enter on the plan", stagePreview, "", "", "enter", "enter"},
+      {"r after a failed plan", stagePreview, "exit status 1", "", "r", ""},
+      {"enter after a failed plan", stagePreview, "exit status 1", "", "enter", ""},
+      {"capital A", stagePreview, "", "", "A", ""},
+      {"enter on a restore plan", stageBackupPreview, "", "", "enter", "u"},
+      {"r on a restore plan", stageBackupPreview, "", "", "r", ""},
+      {"enter on a failed restore plan", stageBackupPreview, "exit status 3", "", "enter", ""},
+      {"n on a restore plan", stageBackupPreview, "", "", "n", ""},
+      {"ready diff", stageProposalDiff, "", "ready", "enter", "p"},
+      {"unchanged diff", stageProposalDiff, "", "unchanged", "enter", "p"},
+      {"stale diff", stageProposalDiff, "", "stale", "enter", ""},
+      {"diff without a status", stageProposalDiff, "", "", "enter", ""},
+      {"Ready is not ready", stageProposalDiff, "", "Ready", "enter", ""},
+      {"failed diff", stageProposalDiff, "exit status 1", "ready", "enter", ""},
+      {"a on a diff", stageProposalDiff, "", "ready", "a", ""},
+      {"p on a diff", stageProposalDiff, "", "ready", "p", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model before = withError(withRows(c.stage, {}), c.error);
+    before.proposalStatus = c.status;
+    auto [next, cmd] = Update(before, key(c.key));
+    if (c.action.empty()) {
+      EXPECT_EQ(next, before);
+      EXPECT_EQ(effect(cmd), "none");
+    } else {
+      model expected = before;
+      expected.action = c.action;
+      expected.done = true;
+      EXPECT_EQ(next, expected);
+      EXPECT_EQ(effect(cmd), "quit");
+    }
+  }
+}
+
+TEST(Update, DeviceNameEntryOpensOnlyWithoutAnError) {
+  model before = withRows(stagePreview, {});
+  before.deviceName = "old";
+  auto [next, cmd] = Update(before, key("n"));
+  EXPECT_EQ(next.stage, stageDeviceName);
+  EXPECT_EQ(next.deviceName, "");
+  EXPECT_EQ(effect(cmd), "none");
+
+  model failed = withError(before, "exit status 1");
+  auto [same, none] = Update(failed, key("n"));
+  EXPECT_EQ(same, failed);
+}
+
+TEST(Update, DeviceNameTyping) {
+  struct Case {
+    const char* name;
+    std::string startName;
+    std::vector<tui::KeyEvent> keys;
+    std::string deviceName;
+  };
+  const std::string full47(47, 'a');
+  const Case cases[] = {
+      {"letters and digits", "", {key("w"), key("s"), key("1")}, "ws1"},
+      {"hyphen first adds nothing", "", {key("-"), key("a"), key("-")}, "a-"},
+      {"underscore first adds nothing", "", {key("_")}, ""},
+      {"space bar adds nothing", "", {key(" "), key("a"), key(" ")}, "a"},
+      {"upper case is stored lower", "", {key("W"), key("S")}, "ws"},
+      {"q types a q", "", {key("q")}, "q"},
+      {"alt chords type their characters", "", {key("alt+x")}, "x"},
+      {"paste keeps only allowed characters", "", {paste("-My Box_2.0/é")}, "mybox_20"},
+      {"several characters in one event", "", {key("ab")}, "ab"},
+      {"non-Latin letters are dropped", "", {key("ü"), key("Ж")}, ""},
+      {"the 48th character is kept", full47, {key("b")}, full47 + "b"},
+      {"the 49th character is dropped", full47 + "b", {key("c")}, full47 + "b"},
+      {"a paste stops at 48", full47, {paste("xyz")}, full47 + "x"},
+      {"backspace removes the last", "abc", {key("backspace")}, "ab"},
+      {"delete removes the last", "abc", {key("delete")}, "ab"},
+      {"backspace on empty", "", {key("backspace")}, ""},
+      {"arrows and tab do nothing", "ab", {key("left"), key("up"), key("tab")}, "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model m = withRows(stageDeviceName, {});
+    m.deviceName = c.startName;
+    for (const tui::KeyEvent& k : c.keys) {
+      auto [next, cmd] = Update(m, k);
+      EXPECT_EQ(effect(cmd), "none");
+      m = next;
+    }
+    EXPECT_EQ(m.deviceName, c.deviceName);
+    EXPECT_EQ(m.stage, stageDeviceName);
+  }
+}
+
+TEST(Update, DeviceNameErrorComesWithEnterAndGoesWithTheNextCharacter) {
+  model m = withRows(stageDeviceName, {});
+  auto [empty, none] = Update(m, key("enter"));
+  EXPECT_EQ(empty.errorText, "Enter a device preset name.");
+  EXPECT_FALSE(empty.done);
+  EXPECT_EQ(effect(none), "none");
+
+  auto [afterBackspace, cmd1] = Update(empty, key("backspace"));
+  EXPECT_EQ(afterBackspace.errorText, "Enter a device preset name.");
+  auto [afterDropped, cmd2] = Update(empty, key("-"));
+  EXPECT_EQ(afterDropped.errorText, "");
+  EXPECT_EQ(afterDropped.deviceName, "");
+}
+
+TEST(Update, DeviceNameEnterEndsWithTheName) {
+  model m = withRows(stageDeviceName, {});
+  m.deviceName = "desk-1";
+  m.selection.Name = "stock";
+  auto [next, cmd] = Update(m, key("enter"));
+  EXPECT_EQ(effect(cmd), "quit");
+  EXPECT_TRUE(next.done);
+  EXPECT_EQ(next.action, "n");
+  EXPECT_EQ(next.selection.Name, "desk-1");
+}
+
+TEST(Update, DeviceNameEscapeReturnsToThePlanKeepingTheName) {
+  model m = withPreview(withRows(stageDeviceName, {}), "plan", 0);
+  m.deviceName = "desk";
+  m.errorText = "Enter a device preset name.";
+  auto [next, cmd] = Update(m, key("esc"));
+  EXPECT_EQ(next.stage, stagePreview);
+  EXPECT_EQ(next.errorText, "");
+  EXPECT_EQ(next.deviceName, "desk");
+  EXPECT_EQ(next.preview, "plan");
+  EXPECT_EQ(effect(cmd), "none");
+}
+
+TEST(Update, WindowSizeClampsTheScroll) {
+  struct Case {
+    const char* name;
+    std::string preview;
+    int width;
+    int scroll;
+    int after;
+  };
+  const std::string long100(100, 'x');
+  const Case cases[] = {
+      {"still inside", "a\nb\nc", 80, 1, 1},
+      {"past the end", "a\nb\nc", 80, 5, 2},
+      {"wider screen wraps into fewer lines", long100, 60, 5, 1},  // 56 cells: two lines
+      {"empty preview", "", 80, 3, 0},
+      {"narrow screen keeps the scroll", long100, 10, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model before = withPreview(withRows(stagePreview, {}), c.preview, c.scroll);
+    before.width = 10;
+    auto [next, cmd] = Update(before, tui::WindowSize{c.width, 30});
+    EXPECT_EQ(next.width, c.width);
+    EXPECT_EQ(next.height, 30);
+    EXPECT_EQ(next.scroll, c.after);
+    EXPECT_EQ(effect(cmd), "none");
+  }
+}
+
+TEST(Fold, PreviewMessages) {
+  struct Case {
+    const char* name;
+    int stage;
+    std::string content;
+    std::optional<base::Error> err;
+    std::string status;     // proposalStatus afterwards; it starts as "ready"
+    std::string errorText;  // errorText afterwards; it starts empty
+  };
+  const Case cases[] = {
+      {"plan", stagePreview, "Plan\nline 2\nStatus: stale\n", std::nullopt, "ready", ""},
+      {"restore plan", stageBackupPreview, "a\nb\nStatus: stale", std::nullopt, "ready", ""},
+      {"failed plan keeps its output", stagePreview, "Traceback", base::Error{"exit status 1"}, "ready",
+       "exit status 1"},
+      {"stale diff", stageProposalDiff, "diff\n--- a\nStatus: stale\n+++ b\nmore\n", std::nullopt, "stale", ""},
+      {"status without the blank", stageProposalDiff, "a\nb\nStatus:stale\nc", std::nullopt, "Status:stale", ""},
+      {"status in other case", stageProposalDiff, "a\nb\nstatus: stale", std::nullopt, "status: stale", ""},
+      {"prefix taken once", stageProposalDiff, "a\nb\nStatus: Status: x", std::nullopt, "Status: x", ""},
+      {"nothing else trimmed", stageProposalDiff, "a\nb\nStatus:  ready \r\nc", std::nullopt, " ready \r", ""},
+      {"third line is the last", stageProposalDiff, "a\nb\nStatus: unchanged", std::nullopt, "unchanged", ""},
+      {"two lines each ended", stageProposalDiff, "a\nb\n", std::nullopt, "", ""},
+      {"one line feed", stageProposalDiff, "a\nb", std::nullopt, "", ""},
+      {"empty", stageProposalDiff, "", std::nullopt, "", ""},
+      {"failed diff keeps the listed status", stageProposalDiff, "a\nb\nStatus: stale\n",
+       base::Error{"exit status 2"}, "ready", "exit status 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model before = withPreview(withRows(c.stage, backupRows(), 1), "old", 1);
+    before.loading = true;
+    before.proposalStatus = "ready";
+    auto [next, cmd] = Update(before, previewMsg{c.content, c.err});
+    model expected = before;
+    expected.loading = false;
+    expected.preview = c.content;
+    expected.proposalStatus = c.status;
+    expected.errorText = c.errorText;
+    EXPECT_EQ(next, expected);
+    EXPECT_EQ(effect(cmd), "none");
+  }
+}
+
+TEST(Fold, BackupListsBecomeRows) {
+  model before = withRows(stageBackups, {});
+  before.loading = true;
+  backupsMsg msg{{{"2024-05-01", 12}, {"empty", 0}, {"big", 9000000000}}, std::nullopt};
+  auto [next, cmd] = Update(before, msg);
+  EXPECT_FALSE(next.loading);
+  EXPECT_EQ(next.errorText, "");
+  EXPECT_EQ(next.rows, (std::vector<row>{{"2024-05-01", "2024-05-01 — 12 files", false},
+                                         {"empty", "empty — 0 files", false},
+                                         {"big", "big — 9000000000 files", false}}));
+  EXPECT_EQ(effect(cmd), "none");
+
+  auto [failed, cmd2] = Update(next, backupsMsg{{}, base::Error{"exit status 1"}});
+  EXPECT_TRUE(failed.rows.empty());
+  EXPECT_EQ(failed.errorText, "exit status 1");
+}
+
+TEST(Fold, ProposalListsBecomeRowsAndAreKept) {
+  model before = withRows(stageProposals, backupRows());
+  before.loading = true;
+  std::vector<records::proposalChoice> choices = {{"p1", "~/.config/a", "ready"}, {"p2", "~/.config/b", "stale"}};
+  auto [next, cmd] = Update(before, proposalsMsg{choices, base::Error{"partial"}});
+  EXPECT_FALSE(next.loading);
+  EXPECT_EQ(next.errorText, "partial");
+  EXPECT_EQ(next.rows, (std::vector<row>{{"p1", "p1 [ready]", false}, {"p2", "p2 [stale]", false}}));
+  EXPECT_EQ(next.proposals, choices);
+  EXPECT_EQ(effect(cmd), "none");
+}
+
+}  // namespace
+}  // namespace wizard

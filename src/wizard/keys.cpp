@@ -1,0 +1,224 @@
+// Every key of every stage. Stages 0 to 9 go by the key's name, the device-name
+// entry by its kind.
+#include "wizard/keys.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "text/text.hpp"
+#include "wizard/jobs.hpp"
+
+namespace wizard {
+namespace {
+
+constexpr std::size_t maxDeviceName = 48;
+
+using JobMaker = Cmd (*)(const model&);
+
+// Marks the wizard busy and hands back the job, made after every change so far.
+Cmd startJob(model& m, JobMaker job) {
+  m.loading = true;
+  m.errorText.clear();
+  return job(m);
+}
+
+Cmd quitWith(model& m, std::string action) {
+  m.action = std::move(action);
+  m.done = true;
+  return tui::Quit{};
+}
+
+void rowUp(model& m) {
+  if (m.cursor > 0) --m.cursor;
+}
+
+void rowDown(model& m) {
+  if (m.cursor < static_cast<int>(m.rows.size()) - 1) ++m.cursor;
+}
+
+void lineUp(model& m) {
+  if (m.scroll > 0) --m.scroll;
+}
+
+void lineDown(model& m) {
+  int count = static_cast<int>(previewLines(m).size());
+  if (m.scroll < count - 1) ++m.scroll;
+}
+
+bool isUp(std::string_view name) { return name == "k" || name == "up"; }
+bool isDown(std::string_view name) { return name == "j" || name == "down"; }
+
+// Ticks the row under the cursor and unticks the other rows of its group.
+void tickOnly(model& m, std::initializer_list<std::string_view> group) {
+  for (row& r : m.rows) {
+    for (std::string_view id : group)
+      if (r.id == id) r.checked = false;
+  }
+  m.rows[static_cast<std::size_t>(m.cursor)].checked = true;
+}
+
+void toggle(model& m) {
+  if (m.rows.empty() || m.cursor < 0 || m.cursor >= static_cast<int>(m.rows.size())) return;
+  if (m.stage == stagePreset) {
+    choosePreset(m);
+    prepare(m);
+    return;
+  }
+  row& current = m.rows[static_cast<std::size_t>(m.cursor)];
+  if (m.stage == stageKernel) {
+    if (current.id == "binary" || current.id == "custom") return tickOnly(m, {"binary", "custom"});
+    if (current.id == "keep" || current.id == "limine" || current.id == "grub")
+      return tickOnly(m, {"keep", "limine", "grub"});
+  }
+  current.checked = !current.checked;
+}
+
+Cmd selectionStageKey(model& m, std::string_view name) {
+  if (isUp(name)) {
+    rowUp(m);
+  } else if (isDown(name)) {
+    rowDown(m);
+  } else if (name == " ") {
+    toggle(m);
+  } else if (name == "esc") {
+    if (m.stage == stagePreset) return {};
+    remember(m);
+    --m.stage;
+    prepare(m);
+  } else if (name == "enter") {
+    if (m.stage == stagePreset) choosePreset(m);
+    remember(m);
+    ++m.stage;
+    if (m.stage == stagePreview) return startJob(m, makePreview);
+    prepare(m);
+  }
+  return {};
+}
+
+Cmd listStageKey(model& m, std::string_view name) {
+  if (isUp(name)) {
+    rowUp(m);
+  } else if (isDown(name)) {
+    rowDown(m);
+  } else if (name == "esc") {
+    m.stage = stagePreview;
+    m.scroll = 0;
+    return startJob(m, makePreview);
+  } else if (name == "enter") {
+    if (m.rows.empty() || !m.errorText.empty()) return {};
+    if (m.cursor < 0 || m.cursor >= static_cast<int>(m.rows.size())) return {};
+    auto at = static_cast<std::size_t>(m.cursor);
+    JobMaker job = backupPreview;
+    if (m.stage == stageBackups) {
+      m.backupID = m.rows[at].id;
+      m.stage = stageBackupPreview;
+    } else {
+      m.proposalID = m.rows[at].id;
+      m.proposalStatus = at < m.proposals.size() ? m.proposals[at].Status : std::string();
+      m.stage = stageProposalDiff;
+      job = proposalPreview;
+    }
+    m.scroll = 0;
+    m.loading = true;
+    return job(m);
+  }
+  return {};
+}
+
+bool isRequestKey(std::string_view name) {
+  static constexpr std::string_view keys[] = {"a", "b", "e", "f", "i", "r", "s", "v", "enter"};
+  for (std::string_view key : keys)
+    if (name == key) return true;
+  return false;
+}
+
+Cmd previewStageKey(model& m, std::string_view name) {
+  if (isUp(name)) {
+    lineUp(m);
+  } else if (isDown(name)) {
+    lineDown(m);
+  } else if (name == "esc") {
+    --m.stage;
+    prepare(m);
+    if (m.stage == stageBackups) return startJob(m, loadBackups);
+    if (m.stage == stageProposals) return startJob(m, loadProposals);
+  } else if (m.stage == stagePreview && name == "n") {
+    if (!m.errorText.empty()) return {};
+    m.stage = stageDeviceName;
+    m.deviceName.clear();
+  } else if (m.stage == stagePreview && name == "p") {
+    m.stage = stageProposals;
+    prepare(m);
+    return startJob(m, loadProposals);
+  } else if (m.stage == stagePreview && name == "u") {
+    m.stage = stageBackups;
+    prepare(m);
+    return startJob(m, loadBackups);
+  } else if (isRequestKey(name)) {
+    if (!m.errorText.empty()) return {};
+    if (m.stage == stagePreview) return quitWith(m, std::string(name));
+    if (name != "enter") return {};
+    if (m.stage == stageBackupPreview) return quitWith(m, "u");
+    if (m.proposalStatus == "ready" || m.proposalStatus == "unchanged") return quitWith(m, "p");
+  }
+  return {};
+}
+
+bool allowedInName(char c, const std::string& name) {
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return (c == '-' || c == '_') && !name.empty();
+}
+
+Cmd deviceNameKey(model& m, const tui::KeyEvent& key) {
+  switch (key.kind) {
+    case tui::KeyKind::runes:
+      // Every allowed character is one byte, and no byte of a longer UTF-8
+      // sequence is allowed, so going byte by byte drops whole characters.
+      for (char c : text::toLower(key.runes)) {
+        if (m.deviceName.size() < maxDeviceName && allowedInName(c, m.deviceName)) m.deviceName += c;
+      }
+      m.errorText.clear();
+      return {};
+    case tui::KeyKind::backspace:
+    case tui::KeyKind::del:
+      if (!m.deviceName.empty()) m.deviceName.pop_back();
+      return {};
+    case tui::KeyKind::enter:
+      if (m.deviceName.empty()) {
+        m.errorText = "Enter a device preset name.";
+        return {};
+      }
+      m.selection.Name = m.deviceName;
+      return quitWith(m, "n");
+    case tui::KeyKind::escape:
+      m.stage = stagePreview;
+      m.errorText.clear();
+      return {};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+Cmd pressKey(model& m, const tui::KeyEvent& key) {
+  if (key.name == "ctrl+c") return tui::Quit{};
+  if (key.name == "q" && m.stage != stageDeviceName) return tui::Quit{};
+  if (m.loading) return {};
+  switch (m.stage) {
+    case stageDeviceName:
+      return deviceNameKey(m, key);
+    case stagePreview:
+    case stageBackupPreview:
+    case stageProposalDiff:
+      return previewStageKey(m, key.name);
+    case stageBackups:
+    case stageProposals:
+      return listStageKey(m, key.name);
+    default:
+      if (m.stage >= stagePreset && m.stage <= stageFlatpaks) return selectionStageKey(m, key.name);
+      return {};
+  }
+}
+
+}  // namespace wizard
