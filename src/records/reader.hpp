@@ -1,0 +1,91 @@
+#pragma once
+// The lexical half of the JSON reader: one pass over the input, no tree. The
+// record decoders drive it value by value; values they have no field for are
+// skipped without recursion, so nesting costs no stack.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace records::json {
+
+enum class Kind { object, array, string, number, boolean, null };
+
+// One step from the document to a value, for the texts of mismatches. Each
+// lives on the stack of the code that reads the value it names.
+struct Path {
+  const Path* parent = nullptr;
+  std::string_view key;  // a member key, when `isIndex` is false
+  std::size_t index = 0;
+  bool isIndex = false;
+};
+
+// A number as written; `text` holds it whole.
+struct Number {
+  std::string_view text;
+  bool fraction = false;
+  bool exponent = false;
+};
+
+// Every reading call returns false on a syntax error, which is kept in
+// `syntaxError()`; the caller stops and returns false as well.
+class Reader {
+ public:
+  // Nesting of arrays and objects allowed, counting the document's own value.
+  static constexpr int maxDepth = 10000;
+
+  explicit Reader(std::string_view input);
+
+  // Skips white space and tells the kind of the value that starts there.
+  bool peek(Kind& kind);
+
+  // Opens an object or array at the current position; `more` tells whether a
+  // member or element follows. `endMember` and `endElement` take the ","
+  // between them or the closing bracket.
+  bool beginObject(bool& more);
+  bool memberKey(std::string& key);
+  bool endMember(bool& more);
+  bool beginArray(bool& more);
+  bool endElement(bool& more);
+
+  // Read the value that `peek` announced.
+  bool readString(std::string& out);
+  bool readNumber(Number& out);
+  bool readBoolean(bool& out);
+  bool readNull();
+
+  // Skips one whole value of any kind and depth, checking its syntax.
+  bool skipValue();
+
+  // Succeeds when nothing but white space is left.
+  bool finish();
+
+  // Keeps the first mismatch: the value at `path` is `found`, not `expected`.
+  void mismatch(const Path* path, std::string_view expected, std::string_view found);
+  void mismatch(const Path* path, std::string_view expected, Kind found);
+
+  const std::string& syntaxError() const { return syntaxError_; }
+  const std::optional<std::string>& firstMismatch() const { return mismatch_; }
+
+ private:
+  bool fail(std::string_view what);
+  void skipSpace();
+  bool expect(char c, std::string_view what);
+  bool open();
+  bool skipString();
+  bool escape(std::string* out);
+  bool literal(std::string_view word);
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  int depth_ = 0;
+  std::string syntaxError_;
+  std::optional<std::string> mismatch_;
+};
+
+// "an object", "a string" and so on.
+std::string_view describe(Kind kind);
+
+}  // namespace records::json
