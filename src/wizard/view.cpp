@@ -1,1 +1,135 @@
-// placeholder
+// The screens of the wizard: a header, then the body of the current stage.
+// Only the rows and lines inside the page are formatted.
+#include "wizard/view.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/text.hpp"
+
+namespace wizard {
+namespace {
+
+constexpr std::string_view accent = "\x1b[38;2;157;143;217m";
+constexpr std::string_view reset = "\x1b[0m";
+
+// Rows or preview lines shown at once.
+int pageHeight(const model& m) { return std::max(m.height - 10, 5); }
+
+void appendHeader(const model& m, std::string& out) {
+  out.append(accent).append("  Ombrel\n").append(reset);
+  out.append("  ").append(stageTitle(m.stage)).append("  ·  ").append(m.selection.Name).append("\n\n");
+}
+
+void appendDeviceName(const model& m, std::string& out) {
+  out.append("  Name: ").append(m.deviceName).append("_\n\n");
+  out.append("  Up to 48 lowercase letters, digits, hyphens or underscores.\n");
+  out.append("  Saves your selection locally. Existing names ask before replacement.\n\n");
+  out.append("  Enter save · Esc back · Ctrl+C cancel\n");
+  out.append("  ").append(m.errorText).append("\n");
+}
+
+std::string_view previewHints(const model& m) {
+  switch (m.stage) {
+    case stageBackupPreview:
+      return "\n  ↑/↓ scroll · Esc back · Enter restore with confirmation · q cancel\n";
+    case stageProposalDiff:
+      if (m.proposalStatus == "stale") {
+        return "\n  Target changed: update configs again to create a fresh proposal.\n"
+               "  ↑/↓ scroll · Esc back · q cancel\n";
+      }
+      return "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel\n";
+    default:
+      return "\n  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+             "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+             "  b bootloader · p pending updates · u config backups · q cancel\n";
+  }
+}
+
+void appendPreview(const model& m, std::string& out) {
+  if (m.loading) {
+    out.append("  Preparing preview…\n");
+    return;
+  }
+  const std::vector<std::string> lines = previewLines(m);
+  const std::size_t count = lines.size();
+  // A scroll past the end shows no lines rather than reading past the list.
+  const std::size_t first = std::min(static_cast<std::size_t>(std::max(m.scroll, 0)), count);
+  const std::size_t end = std::min(first + static_cast<std::size_t>(pageHeight(m)), count);
+  for (std::size_t i = first; i < end; ++i) out.append("  ").append(lines[i]).append("\n");
+  out.append(previewHints(m));
+  if (!m.errorText.empty()) out.append("  ").append(m.errorText).append("\n");
+}
+
+// Stages 6 and 8 while their list loads, after it failed, or when it is empty.
+bool hasNothingToList(const model& m) {
+  return (m.stage == stageBackups || m.stage == stageProposals) &&
+         (m.loading || m.rows.empty() || !m.errorText.empty());
+}
+
+void appendNothingToList(const model& m, std::string& out) {
+  std::string_view message;
+  if (!m.errorText.empty()) {
+    message = m.errorText;
+  } else if (m.loading) {
+    message = "Loading files…";
+  } else if (m.stage == stageProposals) {
+    message = "No pending config updates. Use e from the final preview to update configs.";
+  } else {
+    message = "No config backups yet. Backups are created when existing configs are replaced.";
+  }
+  out.append("  ").append(message).append("\n\n  Esc back · q cancel\n");
+}
+
+std::string_view listHints(int stage) {
+  if (stage == stageBackups) return "\n  ↑/↓ move · Enter preview backup · Esc back · q cancel\n";
+  if (stage == stageProposals) return "\n  ↑/↓ move · Enter preview diff · Esc back · q cancel\n";
+  return "\n  ↑/↓ move · Space select · Enter next · Esc back · q cancel\n";
+}
+
+// The window follows the cursor: the top of the list while the cursor is on
+// the first page, otherwise the cursor's row is the last one shown.
+void appendList(const model& m, std::string& out) {
+  const int page = pageHeight(m);
+  const int count = static_cast<int>(m.rows.size());
+  const int first = m.cursor < page ? 0 : m.cursor - page + 1;
+  const int end = std::min(first + page, count);
+  const bool cut = m.stage == stageProposals && m.width > 10;
+  std::string line;
+  for (int i = first; i < end; ++i) {
+    const row& r = m.rows[static_cast<std::size_t>(i)];
+    const bool atCursor = i == m.cursor;
+    line.assign("  ").append(atCursor ? "› " : "  ").append(r.checked ? "[✓]" : "[ ]").append(" ").append(r.label);
+    if (cut) line = text::truncate(line, m.width - 2, "…");
+    if (atCursor) {
+      out.append(accent).append(line).append(reset);
+    } else {
+      out.append(line);
+    }
+    out.append("\n");
+  }
+  out.append(listHints(m.stage));
+}
+
+}  // namespace
+
+std::string View(const model& m) {
+  std::string out;
+  out.reserve(1024);
+  appendHeader(m, out);
+  if (m.stage == stageDeviceName) {
+    appendDeviceName(m, out);
+  } else if (m.stage == stagePreview || m.stage == stageBackupPreview || m.stage == stageProposalDiff) {
+    appendPreview(m, out);
+  } else if (hasNothingToList(m)) {
+    appendNothingToList(m, out);
+  } else {
+    appendList(m, out);
+  }
+  return out;
+}
+
+}  // namespace wizard

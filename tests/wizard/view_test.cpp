@@ -1,1 +1,294 @@
-// tests to come
+// The screens of every stage, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wizard/model.hpp"
+#include "wizard/view.hpp"
+
+namespace wizard {
+namespace {
+
+const std::string accent = "\x1b[38;2;157;143;217m";
+const std::string reset = "\x1b[0m";
+
+const std::string selectionHints = "\n  ↑/↓ move · Space select · Enter next · Esc back · q cancel\n";
+const std::string backupHints = "\n  ↑/↓ move · Enter preview backup · Esc back · q cancel\n";
+const std::string proposalHints = "\n  ↑/↓ move · Enter preview diff · Esc back · q cancel\n";
+const std::string finalPreviewHints =
+    "\n  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+    "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+    "  b bootloader · p pending updates · u config backups · q cancel\n";
+const std::string backupPreviewHints = "\n  ↑/↓ scroll · Esc back · Enter restore with confirmation · q cancel\n";
+const std::string diffHints = "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel\n";
+const std::string staleHints =
+    "\n  Target changed: update configs again to create a fresh proposal.\n"
+    "  ↑/↓ scroll · Esc back · q cancel\n";
+const std::string shortHints = "\n\n  Esc back · q cancel\n";
+
+std::string header(const std::string& title, const std::string& name = "laptop") {
+  return "\x1b[38;2;157;143;217m  Ombrel\n\x1b[0m  " + title + "  ·  " + name + "\n\n";
+}
+
+// A model as start-up leaves it (height 28, width unknown), at `stage`.
+model atStage(int stage) {
+  model m;
+  m.stage = stage;
+  m.height = 28;
+  m.selection.Name = "laptop";
+  return m;
+}
+
+model withPreview(model m, std::string preview) {
+  m.preview = std::move(preview);
+  return m;
+}
+
+model withError(model m, std::string error) {
+  m.errorText = std::move(error);
+  return m;
+}
+
+model loading(model m) {
+  m.loading = true;
+  return m;
+}
+
+model sized(model m, int width, int height) {
+  m.width = width;
+  m.height = height;
+  return m;
+}
+
+model scrolled(model m, int scroll) {
+  m.scroll = scroll;
+  return m;
+}
+
+model withStatus(model m, std::string status) {
+  m.proposalStatus = std::move(status);
+  return m;
+}
+
+// Rows labelled "row 0", "row 1", ...; the cursor on row `cursor`.
+model withRows(model m, int count, int cursor) {
+  for (int i = 0; i < count; ++i) m.rows.push_back({"id" + std::to_string(i), "row " + std::to_string(i), false});
+  m.cursor = cursor;
+  return m;
+}
+
+model withLabels(model m, std::vector<row> rows, int cursor) {
+  m.rows = std::move(rows);
+  m.cursor = cursor;
+  return m;
+}
+
+std::string plainRow(const std::string& label) { return "    [ ] " + label + "\n"; }
+std::string cursorRow(const std::string& label) { return accent + "  › [ ] " + label + reset + "\n"; }
+
+// Rows first to last of a withRows list, the cursor's among them.
+std::string window(int first, int last, int cursor) {
+  std::string out;
+  for (int i = first; i <= last; ++i) {
+    std::string label = "row " + std::to_string(i);
+    out += i == cursor ? cursorRow(label) : plainRow(label);
+  }
+  return out;
+}
+
+std::string numberedLines(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += (i ? "\nline " : "line ") + std::to_string(i);
+  return out;
+}
+
+std::string shownLines(int first, int last) {
+  std::string out;
+  for (int i = first; i <= last; ++i) out += "  line " + std::to_string(i) + "\n";
+  return out;
+}
+
+struct Case {
+  const char* name;
+  model m;
+  std::string want;
+};
+
+void expectScreens(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(View(c.m), c.want);
+  }
+}
+
+TEST(View, HeaderNamesTheStageAndTheSelection) {
+  const char* titles[] = {"Preset",
+                          "Package sections",
+                          "Optional app configs",
+                          "Kernel, bootloader and extras",
+                          "Flatpaks and optional services",
+                          "Final preview",
+                          "Config backups",
+                          "Restore backup preview",
+                          "Pending config updates",
+                          "Config update diff",
+                          "Save device preset"};
+  for (int stage = stagePreset; stage <= stageDeviceName; ++stage) {
+    SCOPED_TRACE(stage);
+    model m = atStage(stage);
+    m.selection.Name = "qel-ryzen";
+    EXPECT_EQ(View(m).rfind(header(titles[stage], "qel-ryzen"), 0), 0u) << View(m);
+  }
+}
+
+TEST(View, DeviceNameEntry) {
+  model typing = atStage(stageDeviceName);
+  typing.deviceName = "work-pc";
+  const std::string body =
+      "  Up to 48 lowercase letters, digits, hyphens or underscores.\n"
+      "  Saves your selection locally. Existing names ask before replacement.\n\n"
+      "  Enter save · Esc back · Ctrl+C cancel\n";
+  expectScreens({
+      {"empty name, no error: ends with a line of two blanks", atStage(stageDeviceName),
+       header("Save device preset") + "  Name: _\n\n" + body + "  \n"},
+      {"typed name with an error", withError(typing, "Name already exists"),
+       header("Save device preset") + "  Name: work-pc_\n\n" + body + "  Name already exists\n"},
+      {"no page, whatever the height", sized(typing, 80, 3),
+       header("Save device preset") + "  Name: work-pc_\n\n" + body + "  \n"},
+  });
+}
+
+TEST(View, PreviewStages) {
+  const model final = atStage(stagePreview);
+  const model diff = withPreview(atStage(stageProposalDiff), "--- a\n+++ b");
+  expectScreens({
+      {"final preview", withPreview(final, "Plan\n\nstep one"),
+       header("Final preview") + "  Plan\n  \n  step one\n" + finalPreviewHints},
+      {"empty preview is one empty line", final, header("Final preview") + "  \n" + finalPreviewHints},
+      {"backup preview", withPreview(atStage(stageBackupPreview), "restore x"),
+       header("Restore backup preview") + "  restore x\n" + backupPreviewHints},
+      {"diff, ready", withStatus(diff, "ready"), header("Config update diff") + "  --- a\n  +++ b\n" + diffHints},
+      {"diff, no status", diff, header("Config update diff") + "  --- a\n  +++ b\n" + diffHints},
+      {"diff, stale", withStatus(diff, "stale"), header("Config update diff") + "  --- a\n  +++ b\n" + staleHints},
+      {"diff, capital Stale is not stale", withStatus(diff, "Stale"),
+       header("Config update diff") + "  --- a\n  +++ b\n" + diffHints},
+      {"error below the hints", withError(withPreview(final, "x"), "exit status 2"),
+       header("Final preview") + "  x\n" + finalPreviewHints + "  exit status 2\n"},
+      {"error of several lines written unchanged", withError(withPreview(final, "x"), "first\nsecond"),
+       header("Final preview") + "  x\n" + finalPreviewHints + "  first\nsecond\n"},
+      {"loading shows nothing else", loading(withError(withPreview(final, "old plan"), "exit status 1")),
+       header("Final preview") + "  Preparing preview…\n"},
+      {"loading at the diff", loading(diff), header("Config update diff") + "  Preparing preview…\n"},
+      {"lines wrapped to the width less four", withPreview(sized(final, 14, 28), "alpha beta gamma"),
+       header("Final preview") + "  alpha beta\n  gamma\n" + finalPreviewHints},
+  });
+}
+
+TEST(View, PreviewPageAndScroll) {
+  const model long30 = withPreview(atStage(stageBackupPreview), numberedLines(30));
+  expectScreens({
+      {"page of 18 at the start-up height", long30,
+       header("Restore backup preview") + shownLines(0, 17) + backupPreviewHints},
+      {"from scroll", scrolled(long30, 4), header("Restore backup preview") + shownLines(4, 21) + backupPreviewHints},
+      {"last page is short", scrolled(long30, 25),
+       header("Restore backup preview") + shownLines(25, 29) + backupPreviewHints},
+      {"page of 5 at height 15", scrolled(sized(long30, 80, 15), 3),
+       header("Restore backup preview") + shownLines(3, 7) + backupPreviewHints},
+      {"page of 5 at height 4", sized(long30, 80, 4),
+       header("Restore backup preview") + shownLines(0, 4) + backupPreviewHints},
+      {"page of 6 at height 16", sized(long30, 80, 16),
+       header("Restore backup preview") + shownLines(0, 5) + backupPreviewHints},
+  });
+}
+
+TEST(View, ListStagesWithNothingToList) {
+  const model backups = atStage(stageBackups);
+  const model proposals = atStage(stageProposals);
+  const std::string noBackups = "No config backups yet. Backups are created when existing configs are replaced.";
+  const std::string noProposals = "No pending config updates. Use e from the final preview to update configs.";
+  expectScreens({
+      {"backups loading", loading(backups), header("Config backups") + "  Loading files…" + shortHints},
+      {"backups loading with old rows", loading(withRows(backups, 3, 0)),
+       header("Config backups") + "  Loading files…" + shortHints},
+      {"backups failed", withError(backups, "exit status 2"), header("Config backups") + "  exit status 2" + shortHints},
+      {"error wins over loading", loading(withError(backups, "boom")), header("Config backups") + "  boom" + shortHints},
+      {"error with rows", withError(withRows(backups, 2, 0), "boom"), header("Config backups") + "  boom" + shortHints},
+      {"multi-line error", withError(backups, "line one\nline two"),
+       header("Config backups") + "  line one\nline two" + shortHints},
+      {"no backups", backups, header("Config backups") + "  " + noBackups + shortHints},
+      {"proposals loading", loading(proposals), header("Pending config updates") + "  Loading files…" + shortHints},
+      {"no proposals", proposals, header("Pending config updates") + "  " + noProposals + shortHints},
+  });
+}
+
+TEST(View, ListWindowFollowsTheCursor) {
+  const model long26 = withRows(atStage(stageSections), 26, 0);
+  auto at = [](model m, int cursor) {
+    m.cursor = cursor;
+    return m;
+  };
+  const std::string title = header("Package sections");
+  expectScreens({
+      {"cursor on the first page", long26, title + window(0, 17, 0) + selectionHints},
+      {"cursor on row 25", at(long26, 25), title + window(8, 25, 25) + selectionHints},
+      {"cursor back to row 24", at(long26, 24), title + window(7, 24, 24) + selectionHints},
+      {"cursor back to row 17", at(long26, 17), title + window(0, 17, 17) + selectionHints},
+      {"cursor on row 18", at(long26, 18), title + window(1, 18, 18) + selectionHints},
+      {"page of 5 at height 15", sized(at(long26, 2), 80, 15), title + window(0, 4, 2) + selectionHints},
+      {"page of 5 at height 15, cursor below", sized(at(long26, 9), 80, 15), title + window(5, 9, 9) + selectionHints},
+      {"page of 5 at height 1", sized(at(long26, 0), 80, 1), title + window(0, 4, 0) + selectionHints},
+      {"fewer rows than the page", withRows(atStage(stageConfigs), 3, 1),
+       header("Optional app configs") + window(0, 2, 1) + selectionHints},
+      {"no rows", atStage(stageConfigs), header("Optional app configs") + selectionHints},
+  });
+}
+
+TEST(View, ListRowsAndHints) {
+  std::vector<row> ticks = {{"a", "Alpha", true}, {"b", "Beta", false}, {"c", "Gamma", true}};
+  expectScreens({
+      {"ticks and the cursor", withLabels(atStage(stageKernel), ticks, 2),
+       header("Kernel, bootloader and extras") + "    [✓] Alpha\n    [ ] Beta\n" + accent + "  › [✓] Gamma" + reset +
+           "\n" + selectionHints},
+      {"preset stage", withLabels(atStage(stagePreset), ticks, 0),
+       header("Preset") + accent + "  › [✓] Alpha" + reset + "\n    [ ] Beta\n    [✓] Gamma\n" + selectionHints},
+      {"selection stages never show the error", withError(withLabels(atStage(stageFlatpaks), ticks, 1), "boom"),
+       header("Flatpaks and optional services") + "    [✓] Alpha\n" + accent + "  › [ ] Beta" + reset +
+           "\n    [✓] Gamma\n" + selectionHints},
+      {"backups", withRows(atStage(stageBackups), 2, 1),
+       header("Config backups") + window(0, 1, 1) + backupHints},
+      {"backup rows are not cut on a narrow terminal",
+       sized(withLabels(atStage(stageBackups), {{"b1", "2026-12-14 kitty, waybar, fuzzel", false}}, 0), 11, 28),
+       header("Config backups") + cursorRow("2026-12-14 kitty, waybar, fuzzel") + backupHints},
+      {"proposals", withRows(atStage(stageProposals), 2, 0),
+       header("Pending config updates") + window(0, 1, 0) + proposalHints},
+  });
+}
+
+TEST(View, ProposalRowsCutToTheWidth) {
+  const std::string label = "kitty: Update kitty.conf from upstream";
+  const std::vector<row> rows = {{"p1", label, false}, {"p2", label, false}};
+  const model proposals = withLabels(atStage(stageProposals), rows, 1);
+  const std::string title = header("Pending config updates");
+  const std::vector<row> wide = {{"p1", "日本語の設定ファイル", false}, {"p2", "ab日本", false}};
+  expectScreens({
+      {"width unknown: whole", proposals, title + plainRow(label) + cursorRow(label) + proposalHints},
+      {"width 10: whole", sized(proposals, 10, 28), title + plainRow(label) + cursorRow(label) + proposalHints},
+      {"width 11: nine cells", sized(proposals, 11, 28),
+       title + "    [ ] …\n" + accent + "  › [ ] …" + reset + "\n" + proposalHints},
+      {"width 20: eighteen cells", sized(proposals, 20, 28),
+       title + "    [ ] kitty: Up…\n" + accent + "  › [ ] kitty: Up…" + reset + "\n" + proposalHints},
+      {"row that fits exactly is whole", sized(proposals, 48, 28), title + plainRow(label) + cursorRow(label) + proposalHints},
+      {"one cell short", sized(proposals, 47, 28),
+       title + "    [ ] kitty: Update kitty.conf from upstre…\n" + accent +
+           "  › [ ] kitty: Update kitty.conf from upstre…" + reset + "\n" + proposalHints},
+      {"a wide character that would pass the edge is dropped", sized(withLabels(atStage(stageProposals), wide, 0), 16, 28),
+       title + accent + "  › [ ] 日本…" + reset + "\n" + "    [ ] ab日本\n" + proposalHints},
+      {"wide characters are never split", sized(withLabels(atStage(stageProposals), wide, 1), 15, 28),
+       title + "    [ ] 日本…\n" + accent + "  › [ ] ab日…" + reset + "\n" + proposalHints},
+  });
+}
+
+}  // namespace
+}  // namespace wizard
