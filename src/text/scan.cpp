@@ -59,7 +59,8 @@ std::size_t Scanner::escapeEnd(std::size_t at) const {
 
 // One grapheme cluster from `at`, which holds a printable code point. An escape
 // sequence or an invalid byte ends the cluster. The cluster takes the cells of
-// its first code point, and two when it asks for emoji presentation (U+FE0F).
+// its first code point, and two when it asks for emoji presentation (U+FE0F) or
+// is a flag.
 Unit Scanner::clusterAt(std::size_t at) const {
   const std::size_t n = s_.size();
   utf8proc_int32_t first = 0;
@@ -84,6 +85,8 @@ Unit Scanner::clusterAt(std::size_t at) const {
     single = false;
   }
   u.hyphen = single && (first == '-' || first == 0x2010);
+  // A pair of regional indicators is a flag, drawn as one emoji.
+  if (!single && first >= 0x1f1e6 && first <= 0x1f1ff) u.cells = 2;
   return u;
 }
 

@@ -37,6 +37,8 @@ TEST(Width, CountsCellsOfClustersAndNothingForEscapes) {
       {"ZWJ family", "\U0001F468\u200D\U0001F469\u200D\U0001F467", 2},
       {"text symbol", "\u263A", 1},
       {"text symbol with emoji presentation", "\u263A\uFE0F", 2},
+      {"flag", "\U0001F1E9\U0001F1EA", 2},
+      {"two flags", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 4},
       {"Hangul jamo syllable", "\u1100\u1161\u11A8", 2},
       {"control characters", "a\rb\x07\x7f\u0085", 2},
       {"tab takes no cells by itself", "a\tb", 2},

@@ -40,6 +40,7 @@ TEST(Wrap, WordsAndWhiteSpace) {
       {"no-break space inside a long word", "ab\u00a0cd ef", 4, "ab\u00a0c\nd ef"},
       {"narrow no-break space joins words", "10\u202fkB ab", 5, "10\u202fkB\nab"},
       {"em space breaks", "ab\u2003cd", 3, "ab\ncd"},
+      {"invalid bytes copied through, one cell each", "ab\xff" "cd ef", 5, "ab\xff" "cd\nef"},
       {"space with a combining mark is a character", "ab \u0301cd", 3, "ab \u0301\ncd"},
   });
 }
@@ -99,6 +100,7 @@ TEST(Wrap, WideAndCombinedClusters) {
       {"ZWJ sequences", "\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F468\u200D\U0001F469\u200D\U0001F467", 3,
        "\U0001F468\u200D\U0001F469\u200D\U0001F467\n\U0001F468\u200D\U0001F469\u200D\U0001F467"},
       {"emoji presentation selector takes two", "\u263A\uFE0F\u263A\uFE0F", 3, "\u263A\uFE0F\n\u263A\uFE0F"},
+      {"flags", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 3, "\U0001F1E9\U0001F1EA\n\U0001F1EB\U0001F1F7"},
       {"text presentation takes one", "\u263A\u263A\u263A", 3, "\u263A\u263A\u263A"},
   });
 }
