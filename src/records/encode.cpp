@@ -4,14 +4,12 @@
 #include <string_view>
 
 #include "records/json.hpp"
+#include "records/quote.hpp"
 #include "records/utf8.hpp"
 
 namespace records {
-namespace {
 
-enum class Form { compact, indented };
-
-void appendString(std::string& out, std::string_view s) {
+void json::appendQuoted(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
   const char* p = s.data();
@@ -59,6 +57,10 @@ void appendString(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+namespace {
+
+enum class Form { compact, indented };
+
 // Writes the members of one object, one per call, in the chosen form.
 class ObjectWriter {
  public:
@@ -66,7 +68,7 @@ class ObjectWriter {
 
   void text(std::string_view key, std::string_view value) {
     member(key);
-    appendString(out_, value);
+    json::appendQuoted(out_, value);
   }
 
   void flag(std::string_view key, bool value) {
@@ -90,7 +92,7 @@ class ObjectWriter {
       if (!first) out_.push_back(',');
       first = false;
       if (form_ == Form::indented) out_ += "\n    ";
-      appendString(out_, element);
+      json::appendQuoted(out_, element);
     }
     if (form_ == Form::indented) out_ += "\n  ";
     out_.push_back(']');
@@ -103,7 +105,7 @@ class ObjectWriter {
     if (!first_) out_.push_back(',');
     first_ = false;
     if (form_ == Form::indented) out_ += "\n  ";
-    appendString(out_, key);
+    json::appendQuoted(out_, key);
     out_ += form_ == Form::indented ? ": " : ":";
   }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "records/quote.hpp"
 #include "records/utf8.hpp"
 
 namespace records::json {
@@ -406,9 +407,8 @@ void Reader::mismatch(const Path* path, std::string_view expected, std::string_v
       text += "[" + std::to_string(s.index) + "]";
     } else {
       if (!text.empty()) text += ".";
-      text += "\"";
-      text += s.key;
-      text += "\"";
+      // Escaped, since keys come from the document and the text may reach a terminal.
+      appendQuoted(text, s.key);
     }
   }
   if (!text.empty()) text += ": ";

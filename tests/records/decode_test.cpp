@@ -263,6 +263,13 @@ TEST(DecodeSelection, MismatchTexts) {
   EXPECT_EQ(nested.value.Devices->at("My PC").Groups, (Texts{"a", ""}));
 }
 
+TEST(DecodeCatalog, KeysInMismatchTextsAreEscaped) {
+  // A key can hold anything, a terminal escape sequence too.
+  auto got = decodeCatalog(R"({"extras": {"a\u001b[2J\"<b>": 1}})");
+  ASSERT_TRUE(got.error);
+  EXPECT_EQ(got.error->text, R"("extras"."a\u001b[2J\"\u003cb\u003e": expected a string, found a number)");
+}
+
 TEST(DecodeCatalog, MapValuesOfTheWrongKindTakeTheirPlaceFresh) {
   auto got = decodeCatalog(R"({"flatpaks": {"a": "App", "b": {"label": "B"}}, "extras": {"x": 1, "y": "Y"}})");
   ASSERT_TRUE(got.error);

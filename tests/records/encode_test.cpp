@@ -141,6 +141,17 @@ TEST(EncodeSelection, RoundTrip) {
   }
 }
 
+TEST(EncodeSelection, AbsentListsAreWrittenBackAsNull) {
+  auto saved = decodeSelection(R"({"name": "pc", "extras": null, "groups": [], "configs": ["a"]})");
+  ASSERT_FALSE(saved.error);
+  std::string indented = encodeIndented(saved.value);
+  EXPECT_NE(indented.find("\n  \"extras\": null,\n"), std::string::npos) << indented;
+  EXPECT_NE(indented.find("\n  \"flatpaks\": null,\n"), std::string::npos) << indented;
+  EXPECT_NE(indented.find("\n  \"groups\": [],\n"), std::string::npos) << indented;
+  EXPECT_NE(indented.find("\n  \"configs\": [\n    \"a\"\n  ],\n"), std::string::npos) << indented;
+  EXPECT_NE(encodeCompact(saved.value).find(R"("extras":null,)"), std::string::npos);
+}
+
 TEST(EncodeSelection, InvalidBytesComeBackAsReplacementCharacters) {
   selection s;
   s.Name = "x\xFFy";
