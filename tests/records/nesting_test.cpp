@@ -2,6 +2,8 @@
 // the smaller stack of a background thread.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <string>
 #include <thread>
 
@@ -85,6 +87,22 @@ TEST(Nesting, MillionLevelsFailCleanly) { readMillionLevels(); }
 TEST(Nesting, MillionLevelsFailCleanlyOnAThread) {
   std::thread reader(readMillionLevels);
   reader.join();
+}
+
+TEST(Nesting, DeepDocumentsReadOnASmallStack) {
+  // Far below the usual thread stack: the reader must not need one frame per level.
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 128 * 1024), 0);
+  pthread_t thread;
+  auto body = [](void*) -> void* {
+    readMillionLevels();
+    EXPECT_FALSE(decodeCatalog("{\"other\": " + nested(9999) + "}").error);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, nullptr), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 TEST(Numbers, HugeNumbersInSkippedMembersAreNoTrouble) {
