@@ -1,1 +1,408 @@
-// tests to come
+// The background jobs against fake backend scripts: what they run, what they
+// report, and the temporary selection file they leave nothing of.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/json.hpp"
+#include "sample.hpp"
+#include "wizard/jobs.hpp"
+#include "wizard/update.hpp"
+
+namespace wizard {
+namespace {
+
+const std::string echoRepo = OMBREL_FIXTURES "/jobs/echo";
+const std::string scriptedRepo = OMBREL_FIXTURES "/jobs/scripted";
+
+// Sets an environment variable (or unsets it for nullopt) and puts the old value
+// back at the end of the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A fresh directory, removed with everything in it at the end of the scope.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ombrel-jobs-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+// What the scripted fake backend prints and how it ends.
+struct Script {
+  std::string out;
+  std::string err;
+  int status = 0;
+  std::string signal;
+};
+
+// Points the scripted fake at `script` for the scope.
+class ScopedScript {
+ public:
+  explicit ScopedScript(const Script& s)
+      : out_("FAKE_STDOUT", s.out),
+        err_("FAKE_STDERR", s.err),
+        status_("FAKE_STATUS", std::to_string(s.status)),
+        signal_("FAKE_SIGNAL", s.signal.empty() ? std::nullopt : std::optional<std::string>(s.signal)) {}
+
+ private:
+  ScopedEnv out_, err_, status_, signal_;
+};
+
+model on(const std::string& repo) {
+  model m;
+  m.repo = repo;
+  return m;
+}
+
+Msg run(const Cmd& cmd) {
+  EXPECT_TRUE(std::holds_alternative<tui::Job<Msg>>(cmd));
+  return std::get<tui::Job<Msg>>(cmd)();
+}
+
+previewMsg runPreview(const Cmd& cmd) {
+  Msg msg = run(cmd);
+  EXPECT_TRUE(std::holds_alternative<previewMsg>(msg));
+  return std::holds_alternative<previewMsg>(msg) ? std::get<previewMsg>(msg) : previewMsg{};
+}
+
+std::optional<std::string> errText(const std::optional<base::Error>& err) {
+  if (!err) return std::nullopt;
+  return err->text;
+}
+
+records::selection sampleSelection() {
+  records::selection s = sample::preset("désk \"one\"", "qel-ryzen");
+  s.Groups = sample::Texts{"base", "tidewm"};
+  s.Configs = sample::Texts{};
+  s.Kernel = "custom";
+  s.Firefox = true;
+  s.Services = std::nullopt;
+  return s;
+}
+
+TEST(MakePreview, HandsTheScriptACompactPrivateSelectionFileAndRemovesIt) {
+  ScratchDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  model m = on(echoRepo);
+  m.selection = sampleSelection();
+  Cmd cmd = makePreview(m);
+  // The job works on its own snapshot: later changes do not reach it.
+  m.selection.Name = "changed";
+  m.repo = scriptedRepo;
+
+  previewMsg msg = runPreview(cmd);
+  ASSERT_FALSE(msg.err) << msg.err->text;
+  std::string firstLine = msg.content.substr(0, msg.content.find('\n'));
+  const std::string head = R"(["--plan", "--selection", ")" + tmp.path() + "/ombrel-selection-";
+  ASSERT_TRUE(firstLine.starts_with(head)) << firstLine;
+  ASSERT_TRUE(firstLine.ends_with(R"(.json"])")) << firstLine;
+  std::string random = firstLine.substr(head.size(), firstLine.size() - head.size() - 7);
+  EXPECT_GE(random.size(), 6u) << random;
+  EXPECT_EQ(random.find('/'), std::string::npos);
+
+  std::string rest = msg.content.substr(firstLine.size() + 1);
+  EXPECT_EQ(rest, "mode 600\n" + records::encodeCompact(sampleSelection()));
+  EXPECT_TRUE(tmp.entries().empty());
+}
+
+TEST(MakePreview, EachRunGetsAFreshFile) {
+  ScratchDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  model m = on(echoRepo);
+  std::string first = runPreview(makePreview(m)).content;
+  std::string second = runPreview(makePreview(m)).content;
+  EXPECT_NE(first.substr(0, first.find('\n')), second.substr(0, second.find('\n')));
+}
+
+TEST(MakePreview, UsesTmpWhenTmpdirIsUnsetOrEmpty) {
+  for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    SCOPED_TRACE(value ? "empty" : "unset");
+    ScopedEnv tmpdir("TMPDIR", value);
+    previewMsg msg = runPreview(makePreview(on(echoRepo)));
+    ASSERT_FALSE(msg.err) << msg.err->text;
+    std::string firstLine = msg.content.substr(0, msg.content.find('\n'));
+    const std::string head = R"(["--plan", "--selection", "/tmp/ombrel-selection-)";
+    ASSERT_TRUE(firstLine.starts_with(head)) << firstLine;
+    std::string path = firstLine.substr(std::string(R"(["--plan", "--selection", ")").size());
+    path.resize(path.size() - 2);
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
+}
+
+TEST(MakePreview, AFailedPlanKeepsItsOutputAndRemovesTheFile) {
+  ScratchDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  ScopedScript script({"Planning...\n", "Traceback (most recent call last):\nValueError: bad\n", 1, ""});
+  previewMsg msg = runPreview(makePreview(on(scriptedRepo)));
+  EXPECT_EQ(msg.content, "Planning...\nTraceback (most recent call last):\nValueError: bad\n");
+  EXPECT_EQ(errText(msg.err), "exit status 1");
+  EXPECT_TRUE(tmp.entries().empty());
+}
+
+TEST(MakePreview, ATemporaryDirectoryThatCannotHoldFilesFailsBeforeTheScriptRuns) {
+  ScratchDir tmp;
+  std::string file = tmp.path() + "/plain-file";
+  int fd = ::open(file.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  // A directory below a regular file cannot exist, also for root.
+  ScopedEnv tmpdir("TMPDIR", file + "/sub");
+  previewMsg msg = runPreview(makePreview(on(echoRepo)));
+  EXPECT_EQ(msg.content, "");
+  ASSERT_TRUE(msg.err);
+  EXPECT_FALSE(msg.err->text.empty());
+  EXPECT_EQ(tmp.entries(), std::vector<std::string>{"plain-file"});
+}
+
+TEST(MakePreview, APlantedSymbolicLinkIsNeverFollowed) {
+  // Links planted under names of the pattern, the literal one included, must
+  // never be written through: the file is always a new one.
+  ScratchDir tmp;
+  ScratchDir target;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  std::string victim = target.path() + "/victim";
+  for (const char* suffix : {"XXXXXX", "aaaaaa", "000000"}) {
+    std::string link = tmp.path() + "/ombrel-selection-" + suffix + ".json";
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  }
+  previewMsg msg = runPreview(makePreview(on(echoRepo)));
+  EXPECT_FALSE(msg.err);
+  EXPECT_FALSE(std::filesystem::exists(victim));
+  EXPECT_EQ(tmp.entries().size(), 3u);
+}
+
+TEST(Jobs, MissingInterpreterIsReportedByEveryJob) {
+  ScratchDir emptyPath;
+  ScratchDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  ScopedEnv path("PATH", emptyPath.path());
+  model m = on(echoRepo);
+  m.backupID = "b";
+  m.proposalID = "p";
+  auto expectMissing = [](const std::optional<base::Error>& err) {
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->text.find("python3"), std::string::npos) << err->text;
+    EXPECT_TRUE(err->text.ends_with("executable file not found in $PATH")) << err->text;
+  };
+  for (Cmd (*job)(const model&) : {makePreview, backupPreview, proposalPreview}) {
+    previewMsg msg = runPreview(job(m));
+    EXPECT_EQ(msg.content, "");
+    expectMissing(msg.err);
+  }
+  Msg backups = run(loadBackups(m));
+  ASSERT_TRUE(std::holds_alternative<backupsMsg>(backups));
+  EXPECT_TRUE(std::get<backupsMsg>(backups).choices.empty());
+  expectMissing(std::get<backupsMsg>(backups).err);
+  Msg proposals = run(loadProposals(m));
+  ASSERT_TRUE(std::holds_alternative<proposalsMsg>(proposals));
+  expectMissing(std::get<proposalsMsg>(proposals).err);
+  EXPECT_TRUE(tmp.entries().empty());
+}
+
+TEST(Jobs, PreviewsPassTheirIdAsOneArgument) {
+  model m = on(echoRepo);
+  m.backupID = "2024-05-01 12:00=x";
+  m.proposalID = "--list-backups";
+  m.selection.Name = "ignored";
+  previewMsg restore = runPreview(backupPreview(m));
+  EXPECT_EQ(restore.content, "[\"--backup-plan\", \"2024-05-01 12:00=x\"]\n");
+  EXPECT_FALSE(restore.err);
+  previewMsg diff = runPreview(proposalPreview(m));
+  EXPECT_EQ(diff.content, "[\"--proposal-plan\", \"--list-backups\"]\n");
+}
+
+TEST(Jobs, PreviewOfAScriptEndedByASignal) {
+  ScopedScript script({"half a diff\n", "", 0, "SIGKILL"});
+  model m = on(scriptedRepo);
+  m.proposalID = "p";
+  previewMsg msg = runPreview(proposalPreview(m));
+  EXPECT_EQ(msg.content, "half a diff\n");
+  ASSERT_TRUE(msg.err);
+  EXPECT_TRUE(msg.err->text.starts_with("signal: ")) << msg.err->text;
+}
+
+struct ListingCase {
+  const char* name;
+  Script script;
+  std::vector<std::string> ids;
+  // The error text expected; "<reader>" stands for the JSON reader's own text.
+  std::optional<std::string> err;
+};
+
+const ListingCase listingCases[] = {
+    {"empty array", {"[]\n", "", 0, ""}, {}, std::nullopt},
+    {"null", {"null\n", "", 0, ""}, {}, std::nullopt},
+    {"warning line before the array", {"warning: cache is stale\n[]\n", "", 0, ""}, {}, "<reader>"},
+    {"failure with output", {"[]", "  Traceback: oops\n\n", 2, ""}, {}, "[]  Traceback: oops"},
+    {"failure without output", {"", "", 3, ""}, {}, "exit status 3"},
+    {"failure printing only blanks", {" \n\t\n", "", 4, ""}, {}, "exit status 4"},
+    {"failure by a signal", {"", "", 0, "SIGTERM"}, {}, "signal: "},
+    {"empty output", {"", "", 0, ""}, {}, "<reader>"},
+};
+
+TEST(LoadBackups, Listings) {
+  std::vector<ListingCase> cases(std::begin(listingCases), std::end(listingCases));
+  cases.push_back({"array", {R"([{"id":"b1","count":3},{"id":"b0","count":0}])", "", 0, ""}, {"b1", "b0"}, std::nullopt});
+  for (const ListingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedScript script(c.script);
+    Msg msg = run(loadBackups(on(scriptedRepo)));
+    ASSERT_TRUE(std::holds_alternative<backupsMsg>(msg));
+    const backupsMsg& backups = std::get<backupsMsg>(msg);
+    std::vector<std::string> ids;
+    for (const records::backupChoice& b : backups.choices) ids.push_back(b.ID);
+    EXPECT_EQ(ids, c.ids);
+    if (!c.err) {
+      EXPECT_FALSE(backups.err) << backups.err->text;
+    } else if (*c.err == "<reader>") {
+      ASSERT_TRUE(backups.err);
+      EXPECT_FALSE(backups.err->text.empty());
+    } else if (*c.err == "signal: ") {
+      ASSERT_TRUE(backups.err);
+      EXPECT_TRUE(backups.err->text.starts_with("signal: ")) << backups.err->text;
+    } else {
+      EXPECT_EQ(errText(backups.err), c.err);
+    }
+  }
+}
+
+TEST(LoadBackups, ReaderErrorIsTheReadersOwnText) {
+  const std::string output = "warning: x\n[]";
+  ScopedScript script({output, "", 0, ""});
+  Msg msg = run(loadBackups(on(scriptedRepo)));
+  ASSERT_TRUE(std::holds_alternative<backupsMsg>(msg));
+  auto expected = records::decodeBackups(output).error;
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(std::get<backupsMsg>(msg).err, expected);
+}
+
+TEST(LoadProposals, Listings) {
+  std::vector<ListingCase> cases(std::begin(listingCases), std::end(listingCases));
+  cases.push_back({"array",
+                   {R"([{"id":"p1","target":"~/.a","status":"ready"},{"id":"p2","target":"~/.b","status":"stale"}])",
+                    "", 0, ""},
+                   {"p1", "p2"},
+                   std::nullopt});
+  for (const ListingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedScript script(c.script);
+    Msg msg = run(loadProposals(on(scriptedRepo)));
+    ASSERT_TRUE(std::holds_alternative<proposalsMsg>(msg));
+    const proposalsMsg& proposals = std::get<proposalsMsg>(msg);
+    std::vector<std::string> ids;
+    for (const records::proposalChoice& p : proposals.choices) ids.push_back(p.ID);
+    EXPECT_EQ(ids, c.ids);
+    if (!c.err) {
+      EXPECT_FALSE(proposals.err) << proposals.err->text;
+    } else if (*c.err == "<reader>") {
+      ASSERT_TRUE(proposals.err);
+      EXPECT_FALSE(proposals.err->text.empty());
+    } else if (*c.err == "signal: ") {
+      ASSERT_TRUE(proposals.err);
+      EXPECT_TRUE(proposals.err->text.starts_with("signal: ")) << proposals.err->text;
+    } else {
+      EXPECT_EQ(errText(proposals.err), c.err);
+    }
+  }
+}
+
+TEST(LoadProposals, ResultFoldsIntoRowsAndTheKeptList) {
+  ScopedScript script({R"([{"id":"p1","target":"~/.a","status":"ready"},{"id":"p2","target":"~/.b","status":"stale"}])",
+                       "", 0, ""});
+  model m = on(scriptedRepo);
+  m.stage = stageProposals;
+  m.loading = true;
+  auto [next, cmd] = Update(m, run(loadProposals(m)));
+  EXPECT_EQ(next.rows, (std::vector<row>{{"p1", "p1 [ready]", false}, {"p2", "p2 [stale]", false}}));
+  EXPECT_EQ(next.proposals, (std::vector<records::proposalChoice>{{"p1", "~/.a", "ready"}, {"p2", "~/.b", "stale"}}));
+  EXPECT_FALSE(next.loading);
+}
+
+TEST(ProposalPreview, StatusLineOfTheDiff) {
+  struct Case {
+    const char* name;
+    Script script;
+    std::string status;  // proposalStatus afterwards; it starts as the listed "ready"
+    std::string errorText;
+  };
+  const Case cases[] = {
+      {"stale", {"Proposal p1\nTarget: ~/.a\nStatus: stale\n--- old\n+++ new\n", "", 0, ""}, "stale", ""},
+      {"unchanged, last line", {"p\nt\nStatus: unchanged", "", 0, ""}, "unchanged", ""},
+      {"no blank after the colon", {"p\nt\nStatus:stale\n", "", 0, ""}, "Status:stale", ""},
+      {"two lines each ended", {"p\nt\n", "", 0, ""}, "", ""},
+      {"fewer than two line feeds", {"p\nt", "", 0, ""}, "", ""},
+      {"status written to standard error", {"p\nt\n", "Status: ready\n", 0, ""}, "ready", ""},
+      {"failed run keeps the listed status", {"p\nt\nStatus: stale\n", "", 1, ""}, "ready", "exit status 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedScript script(c.script);
+    model m = on(scriptedRepo);
+    m.stage = stageProposalDiff;
+    m.proposalID = "p1";
+    m.proposalStatus = "ready";
+    m.loading = true;
+    auto [next, cmd] = Update(m, run(proposalPreview(m)));
+    EXPECT_EQ(next.proposalStatus, c.status);
+    EXPECT_EQ(next.errorText, c.errorText);
+    EXPECT_EQ(next.preview, c.script.out + c.script.err);
+    EXPECT_FALSE(next.loading);
+  }
+}
+
+TEST(BackupPreview, StatusLineIsIgnoredOutsideTheDiff) {
+  ScopedScript script({"a\nb\nStatus: stale\n", "", 0, ""});
+  model m = on(scriptedRepo);
+  m.stage = stageBackupPreview;
+  m.backupID = "b1";
+  m.proposalStatus = "ready";
+  auto [next, cmd] = Update(m, run(backupPreview(m)));
+  EXPECT_EQ(next.proposalStatus, "ready");
+  EXPECT_EQ(next.preview, "a\nb\nStatus: stale\n");
+}
+
+}  // namespace
+}  // namespace wizard

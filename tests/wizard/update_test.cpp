@@ -46,16 +46,15 @@ tui::KeyEvent paste(std::string textIn) {
   return k;
 }
 
-// What a command amounts to: "none", "quit", or the echoed options of the job
-// ("--plan ...", "--backup-plan id", "--proposal-plan id", "list-backups",
-// "list-proposals").
+// What a command amounts to: "none", "quit", or which job it is: "plan", the
+// echoed options of a restore plan or diff, or the one listed id of a listing.
 std::string effect(const Cmd& cmd) {
   if (std::holds_alternative<std::monostate>(cmd)) return "none";
   if (std::holds_alternative<tui::Quit>(cmd)) return "quit";
   Msg msg = std::get<tui::Job<Msg>>(cmd)();
   if (auto* preview = std::get_if<previewMsg>(&msg)) {
     std::string content = preview->content;
-    if (content.starts_with("--plan --selection")) return "plan";
+    if (content.starts_with(R"(["--plan", "--selection", )")) return "plan";
     return content.substr(0, content.find('\n'));
   }
   if (auto* backups = std::get_if<backupsMsg>(&msg)) {
@@ -136,8 +135,8 @@ TEST(Update, EveryStageTransitionAndTheJobItStarts) {
       {"5 u", withRows(stagePreview, {}), "u", stageBackups, "from-list-backups", "old failure"},
       {"5 p", withRows(stagePreview, {}), "p", stageProposals, "from-list-proposals", "old failure"},
       {"5 n", withRows(stagePreview, {}), "n", stageDeviceName, "none"},
-      {"6 enter", withRows(stageBackups, backupRows(), 1), "enter", stageBackupPreview, "--backup-plan b2"},
-      {"8 enter", proposalStage({"ready", "stale"}, 1), "enter", stageProposalDiff, "--proposal-plan p1"},
+      {"6 enter", withRows(stageBackups, backupRows(), 1), "enter", stageBackupPreview, R"(["--backup-plan", "b2"])"},
+      {"8 enter", proposalStage({"ready", "stale"}, 1), "enter", stageProposalDiff, R"(["--proposal-plan", "p1"])"},
       {"6 esc", withRows(stageBackups, backupRows()), "esc", stagePreview, "plan", "old failure"},
       {"8 esc", proposalStage({"ready"}, 0), "esc", stagePreview, "plan", "old failure"},
       {"7 esc", restore, "esc", stageBackups, "from-list-backups", "old failure"},
@@ -398,14 +397,14 @@ TEST(Update, OpeningABackupOrAProposalSetsItsIdsBeforeTheJob) {
   EXPECT_EQ(restore.backupID, "b2");
   EXPECT_EQ(restore.scroll, 0);
   EXPECT_TRUE(restore.loading);
-  EXPECT_EQ(effect(restoreCmd), "--backup-plan b2");
+  EXPECT_EQ(effect(restoreCmd), R"(["--backup-plan", "b2"])");
 
   auto [diff, diffCmd] = Update(proposalStage({"ready", "stale", "unchanged"}, 1), key("enter"));
   EXPECT_EQ(diff.stage, stageProposalDiff);
   EXPECT_EQ(diff.proposalID, "p1");
   EXPECT_EQ(diff.proposalStatus, "stale");
   EXPECT_TRUE(diff.loading);
-  EXPECT_EQ(effect(diffCmd), "--proposal-plan p1");
+  EXPECT_EQ(effect(diffCmd), R"(["--proposal-plan", "p1"])");
 }
 
 TEST(Update, ListStageEscapeKeepsTheRowsAndScrollsToTheTop) {
