@@ -6,7 +6,8 @@
 // when it fits there together with the gap before it; otherwise the line ends,
 // the gap's white space is dropped (its escape sequences are kept) and the word
 // starts the next line, broken where the line is full when it is longer than a
-// whole line. Tabs become spaces up to the next multiple of eight cells of the
+// whole line. Indentation that leaves no room for the word after it is dropped
+// the same way. Tabs become spaces up to the next multiple of eight cells of the
 // line, since the terminal's own tab stops do not know the line's left margin.
 // Other control characters are kept, take no cells and never break a line.
 // Each unit of the text is read a small, fixed number of times.
