@@ -84,7 +84,7 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
   stop();
   session.close();
   if (failure) return *failure;
-  return std::move(model);
+  return model;
 }
 
 }  // namespace tui

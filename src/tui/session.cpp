@@ -42,7 +42,7 @@ void Session::onSignals(Input& in) {
       } else if (signal == SIGCONT) {
         // Also after a stop we did not see (SIGSTOP): the shell may have
         // changed the modes meanwhile.
-        terminal_->enter();
+        terminal_->resume();
         in.repaint = true;
       } else {
         in.terminate = signal;

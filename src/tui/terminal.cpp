@@ -16,8 +16,11 @@ namespace tui::detail {
 namespace {
 
 constexpr char kEnterBytes[] = "\x1b[?1049h\x1b[2J\x1b[H\x1b[?25l\x1b[?2004h";
-// Also ends a frame that a signal may have cut short.
-constexpr char kLeaveBytes[] = "\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
+// Also ends a frame that a signal may have cut short. The cursor is shown after
+// leaving, since some terminals restore its visibility with the screen.
+constexpr char kLeaveBytes[] = "\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[?1049l\x1b[?25h";
+// Modes that a stopped program's shell may have reset, short of the screen.
+constexpr char kModeBytes[] = "\x1b[?25l\x1b[?2004h";
 
 // Handled through the self-pipe on the loop's thread.
 constexpr std::array kForwarded = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
@@ -173,6 +176,18 @@ void Terminal::enter() {
   ::tcsetattr(input_, TCSAFLUSH, &raw);
   state.inOurModes = 1;
   write(kEnterBytes);
+}
+
+void Terminal::resume() {
+  if (!state.inOurModes) {
+    enter();
+    return;
+  }
+  // Still on our screen (stopped by SIGSTOP, which we never see): entering it
+  // again would lose the cursor position saved for the normal screen.
+  const termios raw = rawFrom(state.saved);
+  ::tcsetattr(input_, TCSAFLUSH, &raw);
+  write(kModeBytes);
 }
 
 void Terminal::leave() {

@@ -22,8 +22,10 @@ class Terminal {
   // Readable when a signal arrived; each byte read is one signal number.
   int signalFd() const { return signalRead_; }
 
-  // Raw mode and the cleared alternate screen again (after SIGCONT).
+  // Raw mode and the cleared alternate screen.
   void enter();
+  // After SIGCONT: our modes back, whether or not we left them before stopping.
+  void resume();
   // The normal screen and the exact saved settings; safe to repeat.
   void leave();
   // Leaves, stops the process as SIGTSTP would have, and enters once continued.
