@@ -65,12 +65,14 @@ void toggle(model& m) {
     return;
   }
   row& current = m.rows[static_cast<std::size_t>(m.cursor)];
-  if (m.stage == stageKernel) {
-    if (current.id == "binary" || current.id == "custom") return tickOnly(m, {"binary", "custom"});
-    if (current.id == "keep" || current.id == "limine" || current.id == "grub")
-      return tickOnly(m, {"keep", "limine", "grub"});
+  bool kernelStage = m.stage == stageKernel;
+  if (kernelStage && (current.id == "binary" || current.id == "custom")) {
+    tickOnly(m, {"binary", "custom"});
+  } else if (kernelStage && (current.id == "keep" || current.id == "limine" || current.id == "grub")) {
+    tickOnly(m, {"keep", "limine", "grub"});
+  } else {
+    current.checked = !current.checked;
   }
-  current.checked = !current.checked;
 }
 
 Cmd selectionStageKey(model& m, std::string_view name) {

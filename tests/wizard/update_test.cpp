@@ -565,6 +565,7 @@ TEST(Update, DeviceNameTyping) {
       {"paste keeps only allowed characters", "", {paste("-My Box_2.0/é")}, "mybox_20"},
       {"several characters in one event", "", {key("ab")}, "ab"},
       {"non-Latin letters are dropped", "", {key("ü"), key("Ж")}, ""},
+      {"lower-casing comes before the check", "", {key("\u212A"), key("\u0130")}, "ki"},
       {"the 48th character is kept", full47, {key("b")}, full47 + "b"},
       {"the 49th character is dropped", full47 + "b", {key("c")}, full47 + "b"},
       {"a paste stops at 48", full47, {paste("xyz")}, full47 + "x"},
