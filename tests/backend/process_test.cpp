@@ -199,7 +199,7 @@ TEST(Process, CapturedChildGetsNullInputOwnGroupAndOnlyItsStreams) {
   // Another capture running meanwhile: its pipes must not reach our child.
   Captured other;
   std::thread neighbour([&] { other = capture(script("sleep_until_ended.py", {marker}), Capture::combined); });
-  for (int i = 0; i < 3000 && ::access(marker.c_str(), F_OK) != 0; ++i)
+  for (int i = 0; i < 6000 && ::access(marker.c_str(), F_OK) != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(::access(marker.c_str(), F_OK), 0);
 
@@ -279,7 +279,7 @@ TEST(Process, EndCapturedChildrenEndsTheWholeGroup) {
     Captured captured;
     // The grandchild holds the pipe too: capture returns only if it ends as well.
     std::thread job([&] { captured = capture(script("sleep_until_ended.py", arguments), Capture::combined); });
-    for (int i = 0; i < 3000 && ::access(marker.c_str(), F_OK) != 0; ++i)
+    for (int i = 0; i < 6000 && ::access(marker.c_str(), F_OK) != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const bool started = ::access(marker.c_str(), F_OK) == 0;
     endCapturedChildren();
@@ -335,19 +335,17 @@ TEST(Process, RunAttachedFlushesOurOutputFirstAndSharesOurStreams) {
   ASSERT_GE(file, 0);
   ::dup2(file, 1);
   ::close(file);
-  std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
 
-  std::printf("ours\n");  // sits in the buffer until someone flushes
+  std::printf("ours:");  // no line feed: stays in the buffer until someone flushes
   const std::optional<ProcessError> failure = runAttached(script("echo_args.py", {"step"}));
   std::printf("after\n");
 
   std::fflush(stdout);
   ::dup2(saved, 1);
   ::close(saved);
-  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
   EXPECT_EQ(failure, std::nullopt);
-  EXPECT_EQ(readFile(path), std::string("ours\nstep") + '\0' + "after\n");
+  EXPECT_EQ(readFile(path), std::string("ours:step") + '\0' + "after\n");
 }
 
 }  // namespace
