@@ -137,8 +137,10 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  // Never destroyed: a detached job thread may still be in capture() while
+  // the program exits.
+  static Registry* instance = new Registry;
+  return *instance;
 }
 
 // Reads both pipes until each reports its end; poll keeps a child that fills
