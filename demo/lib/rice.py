@@ -285,7 +285,9 @@ def step_install_flatpaks(selection, cat, args):
 
 def step_enable_services(selection, cat, args):
     scopes = services_by_scope(selection, cat)
-    scope = "system" if os.geteuid() == 0 else "user"
+    # Ombrel runs this step under sudo for the system services and without it
+    # for the user services; plain root without sudo is a user run as well.
+    scope = "system" if os.geteuid() == 0 and "SUDO_UID" in os.environ else "user"
     chosen = scopes[scope]
     out = ["Would enable %s services (%s): %s" % (scope, who(), ", ".join(chosen) or "none")]
     for ident in chosen:
