@@ -110,8 +110,8 @@ class PtyProcess {
 
   // Every byte the program wrote so far.
   const std::string& output() const { return output_; }
-  // Bytes written after the alternate screen was last left (all of the output
-  // when it never was entered).
+  // Bytes written after the alternate screen was last left: all of the output
+  // when it was never entered, nothing while it is still shown.
   std::string normalScreenOutput() const;
   // The same as plain text: escape sequences and carriage returns removed.
   std::string normalScreenText() const { return plainText(normalScreenOutput()); }

@@ -1,11 +1,14 @@
 // A small program on the terminal runtime for the end-to-end tests: shows the
 // last key's name and the window size, runs jobs, and misbehaves on request.
 //   q quit · f fast job · s job that never ends · x exception in update · z abort
+//   t exception in a job · d job that waits for the file "release" in the
+//   working directory and then writes the file "finished" before it returns
 // With DEMO_STOP_FILE set, the stop callback writes "stopped" to that file.
 // After the loop it prints a summary and reads one line from standard input.
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -62,6 +65,18 @@ std::pair<Demo, tui::Command<Msg>> update(Demo model, Msg msg) {
     return {std::move(model), tui::Job<Msg>([] {
               for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
               return Msg(JobDone{"never"});
+            })};
+  }
+  if (key.name == "t") {
+    model.job = "running";
+    return {std::move(model), tui::Job<Msg>([]() -> Msg { throw std::runtime_error("job failed"); })};
+  }
+  if (key.name == "d") {
+    model.job = "running";
+    return {std::move(model), tui::Job<Msg>([] {
+              while (!std::filesystem::exists("release")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              std::ofstream("finished") << "finished";
+              return Msg(JobDone{"released"});
             })};
   }
   return {std::move(model), {}};

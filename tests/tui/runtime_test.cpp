@@ -159,6 +159,7 @@ TEST(Runtime, CrashesAndFailuresGiveTheTerminalBack) {
       {"abort inside the program", "z", 0, SIGABRT, 0},
       {"segmentation fault signal", "", SIGSEGV, SIGSEGV, 0},
       {"exception in update", "x", 0, 0, 1},
+      {"exception in a job thread", "t", 0, SIGABRT, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,6 +206,13 @@ TEST(Runtime, ResizeRedrawsAtTheNewWidth) {
     EXPECT_EQ(screen.cell(3, width - 1).foreground, Colour::palette(2));
     EXPECT_EQ(screen.cell(4, 0).foreground, Colour::standardColour());
   }
+
+  // A burst of resizes ends at the last size.
+  term.resize(70, 20);
+  term.resize(40, 12);
+  term.resize(60, 15);
+  ASSERT_TRUE(term.waitForText("size: 60x15")) << term.screenText();
+  EXPECT_EQ(term.screen().row(3), digits(60));
 }
 
 TEST(Runtime, JobsRunBesideTheLoopAndDoNotHoldUpQuitting) {
@@ -225,6 +233,24 @@ TEST(Runtime, JobsRunBesideTheLoopAndDoNotHoldUpQuitting) {
   const auto status = term.waitExit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+TEST(Runtime, JobEndingAfterTheLoopIsHarmless) {
+  ScratchDir dir;
+  PtyProcess term(demo(dir));
+  waitReady(term);
+  term.send("d");
+  ASSERT_TRUE(term.waitForText("job: running")) << term.screenText();
+  term.send("q");
+  ASSERT_TRUE(term.waitForText("type a line:")) << term.screenText();
+  std::ofstream(dir.file("release")) << "go";
+  ASSERT_TRUE(term.waitUntil([&](const VirtualScreen&) { return std::filesystem::exists(dir.file("finished")); }));
+  term.send("done\r");
+  const auto status = term.waitExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_NE(term.normalScreenText().find("read: done"), std::string::npos) << term.normalScreenText();
+  EXPECT_EQ(term.normalScreenText().find("released"), std::string::npos) << "a message drawn after the loop ended";
 }
 
 TEST(Runtime, SuspendGivesTheTerminalBackAndContinueRepaints) {
