@@ -44,11 +44,11 @@ std::string printable(std::string s) {
 std::pair<Demo, tui::Command<Msg>> update(Demo model, Msg msg) {
   if (auto* size = std::get_if<tui::WindowSize>(&msg)) {
     model.size = *size;
-    return {std::move(model), {}};
+    return {std::move(model), tui::Command<Msg>()};
   }
   if (auto* done = std::get_if<JobDone>(&msg)) {
     model.job = done->text;
-    return {std::move(model), {}};
+    return {std::move(model), tui::Command<Msg>()};
   }
   const tui::KeyEvent& key = std::get<tui::KeyEvent>(msg);
   ++model.keys;
@@ -79,7 +79,7 @@ std::pair<Demo, tui::Command<Msg>> update(Demo model, Msg msg) {
               return Msg(JobDone{"released"});
             })};
   }
-  return {std::move(model), {}};
+  return {std::move(model), tui::Command<Msg>()};
 }
 
 std::string view(const Demo& model) {
