@@ -74,13 +74,13 @@ records::catalog serviceCatalog() {
   return c;
 }
 
-struct Run {
+struct Outcome {
   int status;
   std::string out, err;
   std::vector<Call> calls;
 };
 
-Run launchIn(FakeRepo& repo, const wizard::model& m) {
+Outcome launchIn(FakeRepo& repo, const wizard::model& m) {
   scratch::Capture out, err;
   int status = app::launch(m, serviceCatalog(), out.file(), err.file());
   return {status, out.text(), err.text(), readCalls(repo.log)};
@@ -88,7 +88,7 @@ Run launchIn(FakeRepo& repo, const wizard::model& m) {
 
 // "user --check-configs", "sudo --install-packages", ...: each call without the
 // arguments every step shares.
-std::vector<std::string> stepsOf(const Run& run) {
+std::vector<std::string> stepsOf(const Outcome& run) {
   std::vector<std::string> steps;
   for (const Call& call : run.calls) {
     std::string text = call.who;
@@ -190,7 +190,7 @@ TEST(Workflow, StepsOfEveryAction) {
     m.proposalID = "-dash;id";
     m.deviceName = "my-laptop";
     c.choose(m.selection);
-    Run run = launchIn(repo, m);
+    Outcome run = launchIn(repo, m);
     EXPECT_EQ(stepsOf(run), c.steps);
     EXPECT_EQ(run.status, c.status);
 
@@ -245,7 +245,7 @@ TEST(Workflow, OutputAndStatus) {
     if (!c.failRules.empty()) repo.failOn(c.failRules);
     wizard::model m = repo.finalModel(c.action);
     m.preview = c.preview;
-    Run run = launchIn(repo, m);
+    Outcome run = launchIn(repo, m);
     EXPECT_EQ(run.out, c.preview + "\n\nSaved selection: " + repo.selectionPath() + "\n" + c.outTail);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
@@ -256,7 +256,7 @@ TEST(Workflow, NothingHappensWithoutARequest) {
   FakeRepo repo;
   wizard::model m = repo.finalModel("a");
   m.done = false;
-  Run run = launchIn(repo, m);
+  Outcome run = launchIn(repo, m);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.calls.empty());
@@ -269,7 +269,7 @@ TEST(Workflow, SavesTheSelectionBeforeTheSteps) {
   m.selection.Name = "a<b>&c";
   m.selection.Groups = List{"base", "tidewm"};
   m.selection.Configs = List{};
-  Run run = launchIn(repo, m);
+  Outcome run = launchIn(repo, m);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(scratch::readFile(repo.selectionPath()),
             "{\n"
@@ -296,7 +296,7 @@ TEST(Workflow, ReplacingKeepsTheFileMode) {
   FakeRepo repo;
   ::mkdir((repo.dir / "local").c_str(), 0755);
   scratch::writeFile(repo.selectionPath(), "old", 0640);
-  Run run = launchIn(repo, repo.finalModel("s"));
+  Outcome run = launchIn(repo, repo.finalModel("s"));
   ASSERT_EQ(run.status, 0);
   EXPECT_NE(scratch::readFile(repo.selectionPath()), "old");
   EXPECT_EQ(scratch::modeOf(repo.selectionPath()), 0640u);
@@ -308,7 +308,7 @@ TEST(Workflow, FailuresToSaveEndBeforeAnyOutput) {
     SCOPED_TRACE("local is a file");
     FakeRepo repo;
     scratch::writeFile(repo.dir / "local", "not a directory");
-    Run run = launchIn(repo, repo.finalModel("a"));
+    Outcome run = launchIn(repo, repo.finalModel("a"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("local"), std::string::npos) << run.err;
@@ -320,7 +320,7 @@ TEST(Workflow, FailuresToSaveEndBeforeAnyOutput) {
     ::mkdir((repo.dir / "local").c_str(), 0700);
     ::mkdir(repo.selectionPath().c_str(), 0700);
     scratch::writeFile(repo.selectionPath() + "/keep", "kept");
-    Run run = launchIn(repo, repo.finalModel("a"));
+    Outcome run = launchIn(repo, repo.finalModel("a"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("selection.json"), std::string::npos) << run.err;
