@@ -41,7 +41,7 @@ void lineUp(model& m) {
 }
 
 void lineDown(model& m) {
-  int count = static_cast<int>(previewLines(m).size());
+  int count = static_cast<int>(previewWrapped(m)->count());
   if (m.scroll < count - 1) ++m.scroll;
 }
 

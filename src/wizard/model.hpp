@@ -1,6 +1,9 @@
 #pragma once
 // The wizard's whole state, one plain value, and the operations that tie the
 // rows of a list stage to the selection.
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +35,57 @@ struct row {
   bool operator==(const row&) const = default;
 };
 
+// A text wrapped to a number of cells, split into lines at its line feeds.
+// Immutable once made.
+class wrappedLines {
+ public:
+  wrappedLines(std::string wrapped, int cells);
+  int cells() const { return cells_; }
+  // Never 0: an empty text is one empty line.
+  std::size_t count() const { return starts_.size(); }
+  // Line `i` (below `count()`), without its line feed.
+  std::string_view line(std::size_t i) const;
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> starts_;  // where each line begins in text_
+  int cells_;
+};
+
+// The preview text: a value like a string, but its bytes are shared and never
+// change, so copying a model is cheap however long the preview is, and the
+// lines it wraps into are kept with it (for the last width asked) instead of
+// being wrapped again on every key. Assigning a new text drops them with the
+// old one, so a stale wrap can never be shown.
+class previewText {
+ public:
+  previewText() = default;
+  previewText(std::string text);
+  previewText(std::string_view text) : previewText(std::string(text)) {}
+  previewText(const char* text) : previewText(std::string(text)) {}
+
+  const std::string& str() const;
+  operator const std::string&() const { return str(); }
+  operator std::string_view() const { return str(); }
+  const char* c_str() const { return str().c_str(); }
+  std::size_t size() const { return str().size(); }
+  bool empty() const { return str().empty(); }
+
+  // The text wrapped to `cells` (at least 1): made on the first call for a
+  // width, then shared by every copy of this text until another width is asked.
+  std::shared_ptr<const wrappedLines> wrapped(int cells) const;
+
+  friend bool operator==(const previewText& a, const previewText& b);
+  friend bool operator==(const previewText& a, const std::string& b) { return a.str() == b; }
+  friend bool operator==(const previewText& a, std::string_view b) { return a.str() == b; }
+  friend bool operator==(const previewText& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& out, const previewText& text);
+
+ private:
+  struct body;
+  std::shared_ptr<body> body_;  // null for the empty text
+};
+
 struct model {
   std::string repo;
   records::catalog catalog;
@@ -42,7 +96,7 @@ struct model {
   int height = 0;
   int width = 0;
   int scroll = 0;
-  std::string preview;
+  previewText preview;
   std::string errorText;
   std::string action;
   std::string backupID;
@@ -67,5 +121,7 @@ void remember(model& m);
 void choosePreset(model& m);
 // The preview wrapped to the screen's width, as lines; never empty.
 std::vector<std::string> previewLines(const model& m);
+// The same lines without copying them: wrapped once per preview and width.
+std::shared_ptr<const wrappedLines> previewWrapped(const model& m);
 
 }  // namespace wizard

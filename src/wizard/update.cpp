@@ -15,7 +15,7 @@ void resize(model& m, const tui::WindowSize& size) {
   m.height = size.height;
   // A wider screen can wrap the preview into fewer lines: keep the first
   // shown line inside the text.
-  int count = static_cast<int>(previewLines(m).size());
+  int count = static_cast<int>(previewWrapped(m)->count());
   if (m.scroll >= count) m.scroll = count - 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,12 +55,12 @@ void appendPreview(const model& m, std::string& out) {
     out.append("  Preparing preview…\n");
     return;
   }
-  const std::vector<std::string> lines = previewLines(m);
-  const std::size_t count = lines.size();
+  const std::shared_ptr<const wrappedLines> lines = previewWrapped(m);
+  const std::size_t count = lines->count();
   // A scroll past the end shows no lines rather than reading past the list.
   const std::size_t first = std::min(static_cast<std::size_t>(std::max(m.scroll, 0)), count);
   const std::size_t end = std::min(first + static_cast<std::size_t>(pageHeight(m)), count);
-  for (std::size_t i = first; i < end; ++i) out.append("  ").append(lines[i]).append("\n");
+  for (std::size_t i = first; i < end; ++i) out.append("  ").append(lines->line(i)).append("\n");
   out.append(previewHints(m));
   if (!m.errorText.empty()) out.append("  ").append(m.errorText).append("\n");
 }

@@ -1,0 +1,175 @@
+// The preview is wrapped once per text and width and then reused: every frame
+// and every scroll position must be what wrapping anew would give.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "text/text.hpp"
+#include "wizard/model.hpp"
+#include "wizard/update.hpp"
+#include "wizard/view.hpp"
+
+namespace wizard {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// The preview's lines as wrapping and splitting anew gives them.
+Texts wrappedAnew(const std::string& preview, int width) {
+  int w = width == 0 ? 80 : std::max(width, 10);
+  std::string wrapped = text::wrap(preview, w - 4);
+  Texts lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(wrapped.substr(start, end - start));
+  lines.push_back(wrapped.substr(start));
+  return lines;
+}
+
+// The same model with a fresh copy of its preview text, which has never been
+// wrapped: what the wizard would do without any cache.
+model uncached(const model& m) {
+  model copy = m;
+  copy.preview = std::string(m.preview.str());
+  return copy;
+}
+
+tui::KeyEvent key(std::string name) {
+  tui::KeyEvent k;
+  k.name = std::move(name);
+  return k;
+}
+
+std::string words(int count, const std::string& prefix) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out += prefix + std::to_string(i);
+    out += i % 9 == 8 ? "\n" : (i % 4 == 3 ? "-" : " ");
+  }
+  return out;
+}
+
+// A run through resizes, scrolling and new previews; after every message the
+// model and the frame equal those of a wizard that wraps anew each time.
+TEST(PreviewCache, FramesAndScrollMatchWrappingAnew) {
+  const std::string longPlan = words(400, "package-");
+  const std::string widePlan = "日本語のテキスト " + words(120, "wide");
+  std::vector<Msg> messages;
+  messages.emplace_back(tui::WindowSize{80, 24});
+  for (int i = 0; i < 30; ++i) messages.emplace_back(key("down"));
+  messages.emplace_back(tui::WindowSize{200, 24});  // fewer lines: scroll is clamped
+  messages.emplace_back(key("up"));
+  messages.emplace_back(tui::WindowSize{12, 15});  // many more lines
+  for (int i = 0; i < 50; ++i) messages.emplace_back(key("j"));
+  messages.emplace_back(previewMsg{widePlan, std::nullopt});  // new text at the same width
+  for (int i = 0; i < 200; ++i) messages.emplace_back(key("down"));
+  messages.emplace_back(tui::WindowSize{5, 10});
+  messages.emplace_back(previewMsg{"", std::nullopt});
+  messages.emplace_back(key("down"));
+  messages.emplace_back(previewMsg{longPlan, std::nullopt});
+  messages.emplace_back(tui::WindowSize{0, 28});
+  for (int i = 0; i < 20; ++i) messages.emplace_back(key("down"));
+  messages.emplace_back(tui::WindowSize{80, 24});
+  messages.emplace_back(key("k"));
+
+  model cached;
+  cached.stage = stagePreview;
+  cached.height = 28;
+  cached.preview = longPlan;
+  model fresh = cached;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE("message " + std::to_string(i));
+    // A preview message starts a new text; the stage waits for it as it would
+    // after the key that started the job.
+    if (std::holds_alternative<previewMsg>(messages[i])) cached.loading = fresh.loading = true;
+    cached = Update(std::move(cached), messages[i]).first;
+    fresh = Update(uncached(fresh), messages[i]).first;
+    ASSERT_EQ(cached, fresh);
+    ASSERT_EQ(View(cached), View(uncached(fresh)));
+    ASSERT_EQ(previewLines(cached), wrappedAnew(cached.preview, cached.width));
+  }
+  // The run did scroll, and ended away from the top.
+  EXPECT_GT(cached.scroll, 0);
+}
+
+// A new text assigned over a wrapped one, of the same length and in the same
+// model, must never show the old wrap: short texts live inside the string
+// object itself, long ones may reuse the same buffer.
+TEST(PreviewCache, NewTextOfTheSameLengthIsWrappedAnew) {
+  struct Case {
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"abc def", "uvw xyz"},
+      {std::string(300, 'a'), std::string(300, 'b')},
+      {words(50, "a"), words(50, "b")},
+      {"one two", ""},
+      {"", "one two"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after);
+    model m;
+    m.stage = stagePreview;
+    m.width = 14;
+    m.preview = c.before;
+    ASSERT_EQ(previewLines(m), wrappedAnew(c.before, 14));
+    m.preview = c.after;
+    EXPECT_EQ(previewLines(m), wrappedAnew(c.after, 14));
+    EXPECT_EQ(View(m), View(uncached(m)));
+  }
+}
+
+// Copies of a model share one wrap per width; another width makes another.
+TEST(PreviewCache, CopiesShareTheWrapOfTheirText) {
+  model a;
+  a.width = 40;
+  a.preview = words(100, "w");
+  auto first = previewWrapped(a);
+  model b = a;
+  EXPECT_EQ(previewWrapped(b).get(), first.get());
+  b.width = 50;
+  auto wider = previewWrapped(b);
+  EXPECT_NE(wider.get(), first.get());
+  EXPECT_EQ(wider->cells(), 46);
+  // The old wrap stays valid for whoever still holds it.
+  EXPECT_EQ(first->line(0), wrappedAnew(a.preview, 40)[0]);
+}
+
+// The wrap is no part of the model's value.
+TEST(PreviewCache, ModelEqualityIgnoresTheWrap) {
+  model a;
+  a.preview = "alpha beta gamma";
+  model b;
+  b.preview = std::string("alpha beta gamma");
+  previewWrapped(a);
+  EXPECT_EQ(a, b);
+  b.preview = "alpha beta gammb";
+  EXPECT_NE(a, b);
+}
+
+// Copies on several threads may ask for different widths at once.
+TEST(PreviewCache, ThreadsAskingForDifferentWidthsGetTheirOwnWrap) {
+  model base;
+  base.preview = words(300, "t");
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      model m = base;
+      m.width = 20 + 7 * t;
+      const Texts expected = wrappedAnew(m.preview, m.width);
+      for (int i = 0; i < 50; ++i)
+        if (previewLines(m) != expected) ++wrong[static_cast<std::size_t>(t)];
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace wizard
