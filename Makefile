@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo clean
+.PHONY: all deps build test demo clean fuzz fuzz-smoke test-asan test-tsan
 
 all: build
 
@@ -21,3 +21,30 @@ demo: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Reliability runs. `make fuzz` runs each fuzz target for FUZZ_SECONDS;
+# `make fuzz-smoke` replays the seed corpora and fuzzes each target briefly.
+FUZZ_SECONDS ?= 60
+
+fuzz:
+	scripts/fuzz $(FUZZ_SECONDS)
+
+fuzz-smoke:
+	scripts/fuzz 10
+
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	@scripts/install-deps --sanitize
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOMBREL_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-asan -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
+
+# The runtime, job and backend tests, which use threads, under ThreadSanitizer.
+TSAN_TESTS ?= ^(Runtime|Loop|Jobs|LoadBackups|LoadProposals|MakePreview|BackupPreview|ProposalPreview|Process|Capture)\.
+test-tsan:
+	@scripts/install-deps --sanitize
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOMBREL_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j$(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -R '$(TSAN_TESTS)'
