@@ -31,6 +31,36 @@ constexpr unsigned char kEsc = 0x1b;
 
 bool inRange(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
 
+// The length of the UTF-8 character at `i`, or 0 for an invalid byte.
+std::size_t charLength(std::string_view s, std::size_t i) {
+  for (std::size_t n = 1; n <= 4 && i + n <= s.size(); ++n) {
+    if (fuzz::validUtf8(s.substr(i, n))) return n;
+  }
+  return 0;
+}
+
+// White space where wrap may break a line or that it turns into spaces: the
+// space separators without the no-break ones, tab and line feed.
+bool breakingSpace(std::string_view c) {
+  static constexpr std::array<std::string_view, 16> spaces = {
+      " ", "\t", "\n", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+      "\u2005", "\u2006", "\u2008", "\u2009", "\u200a", "\u205f", "\u3000"};
+  return std::find(spaces.begin(), spaces.end(), c) != spaces.end();
+}
+
+// The characters of `s` without white space, each a UTF-8 character or an
+// invalid byte. Read in pieces between escape sequences: the bytes on either
+// side of a sequence are not one character, even when they would make one.
+using Chars = std::vector<std::string_view>;
+
+void appendShown(Chars& to, std::string_view piece) {
+  for (std::size_t i = 0; i < piece.size();) {
+    const std::size_t n = std::max<std::size_t>(1, charLength(piece, i));
+    if (!breakingSpace(piece.substr(i, n))) to.push_back(piece.substr(i, n));
+    i += n;
+  }
+}
+
 // The length of the escape sequence at `at` (which holds ESC). CSI runs to its
 // final byte; OSC, DCS, SOS, PM and APC to BEL or ESC "\" and stop before any
 // other ESC; the rest are ESC, intermediate bytes and one final byte. A
@@ -60,19 +90,24 @@ std::size_t escapeLength(std::string_view s, std::size_t at) {
 struct Parts {
   std::vector<std::string_view> escapes;
   std::string visible;  // the bytes outside escape sequences
+  Chars shown;          // the characters outside them, white space left out
 };
 
 Parts split(std::string_view s) {
   Parts p;
+  std::size_t piece = 0;
   for (std::size_t i = 0; i < s.size();) {
     if (static_cast<unsigned char>(s[i]) == kEsc) {
+      appendShown(p.shown, s.substr(piece, i - piece));
       const std::size_t n = escapeLength(s, i);
       p.escapes.push_back(s.substr(i, n));
       i += n;
+      piece = i;
     } else {
       p.visible.push_back(s[i++]);
     }
   }
+  appendShown(p.shown, s.substr(piece));
   return p;
 }
 
@@ -81,6 +116,7 @@ Parts split(std::string_view s) {
 // the lines of `out` (cut at line feeds outside them).
 struct Walked {
   std::string visible;
+  Chars shown;
   std::vector<std::string_view> lines;
 };
 
@@ -88,10 +124,13 @@ Walked walk(std::string_view out, const std::vector<std::string_view>& escapes, 
   Walked w;
   std::size_t next = 0;
   std::size_t lineStart = 0;
+  std::size_t piece = 0;
   for (std::size_t i = 0; i < out.size();) {
     if (static_cast<unsigned char>(out[i]) == kEsc) {
       fuzz::require(next < escapes.size() && out.substr(i).starts_with(escapes[next]), what, out);
+      appendShown(w.shown, out.substr(piece, i - piece));
       i += escapes[next++].size();
+      piece = i;
       continue;
     }
     if (out[i] == '\n') {
@@ -101,41 +140,15 @@ Walked walk(std::string_view out, const std::vector<std::string_view>& escapes, 
     w.visible.push_back(out[i++]);
   }
   fuzz::require(next == escapes.size(), what, out);
+  appendShown(w.shown, out.substr(piece));
   w.lines.push_back(out.substr(lineStart));
   return w;
-}
-
-// The length of the UTF-8 character at `i`, or 0 for an invalid byte.
-std::size_t charLength(std::string_view s, std::size_t i) {
-  for (std::size_t n = 1; n <= 4 && i + n <= s.size(); ++n) {
-    if (fuzz::validUtf8(s.substr(i, n))) return n;
-  }
-  return 0;
-}
-
-// White space where wrap may break a line or that it turns into spaces: the
-// space separators without the no-break ones, tab and line feed.
-bool breakingSpace(std::string_view c) {
-  static constexpr std::array<std::string_view, 16> spaces = {
-      " ", "\t", "\n", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
-      "\u2005", "\u2006", "\u2008", "\u2009", "\u200a", "\u205f", "\u3000"};
-  return std::find(spaces.begin(), spaces.end(), c) != spaces.end();
-}
-
-std::string withoutSpaces(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t n = std::max<std::size_t>(1, charLength(s, i));
-    if (!breakingSpace(s.substr(i, n))) out.append(s.substr(i, n));
-    i += n;
-  }
-  return out;
 }
 
 void checkWrap(std::string_view s, int cells, const Parts& in) {
   const std::string out = text::wrap(s, cells);
   const Walked w = walk(out, in.escapes, "wrap keeps every escape sequence whole and in order");
-  fuzz::require(withoutSpaces(w.visible) == withoutSpaces(in.visible), "wrap keeps the visible text in order", out);
+  fuzz::require(w.shown == in.shown, "wrap keeps the visible text in order", out);
   // A cluster takes at most two cells, so a line wider than the width holds
   // one cluster only when the width is one and the line two cells; and that
   // cluster is no ASCII character, which always takes one cell.
@@ -143,7 +156,7 @@ void checkWrap(std::string_view s, int cells, const Parts& in) {
   for (const auto line : w.lines) {
     const int taken = text::width(line);
     if (taken <= width) continue;
-    const std::string shown = withoutSpaces(split(line).visible);
+    const std::string shown = split(line).visible;
     const bool ascii = std::all_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     fuzz::require(width == 1 && taken == 2 && !ascii, "no wrapped line is wider than the width unless one cluster is", line);
   }
