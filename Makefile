@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo clean fuzz fuzz-smoke test-asan test-tsan
+.PHONY: all deps build test demo clean bench fuzz fuzz-smoke test-asan test-tsan
 
 all: build
 
@@ -48,3 +48,11 @@ test-tsan:
 	@cmake --build build-tsan -j$(JOBS)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -R '$(TSAN_TESTS)'
+
+# Benchmarks: a Release build with the benchmark programs, then every figure,
+# ratio and target (docs/performance.md). Installs dialog and whiptail to compare.
+bench:
+	@scripts/install-deps --bench
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DOMBREL_BENCH=ON >/dev/null
+	@cmake --build build-bench -j$(JOBS) --target ombrel wizard_bench decode_bench
+	bench/run --build build-bench

@@ -45,7 +45,6 @@ int main(int argc, char** argv) {
 
   base::Result<wizard::model> start = loadStartModel(repo.value());
   if (!start) return fail(start.error().text);
-  records::catalog catalog = start.value().catalog;
 
   tui::Program<wizard::model, wizard::Msg> program{wizard::Init, wizard::Update, wizard::View};
   tui::Options options;
@@ -54,7 +53,9 @@ int main(int argc, char** argv) {
   base::Result<wizard::model> final = tui::run(program, std::move(start).value(), options);
   if (!final) return fail(final.error().text);
 
-  return launch(final.value(), catalog, stdout, stderr);
+  // The wizard never changes the catalogue, so the final model's is the one
+  // read at start; keeping a copy of its own would double its memory.
+  return launch(final.value(), final.value().catalog, stdout, stderr);
 }
 
 }  // namespace app

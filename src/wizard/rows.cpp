@@ -1,5 +1,6 @@
 // The rows of the selection stages, and the way back from ticks to the selection.
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,15 @@ constexpr std::string_view servicePrefix = "service:";
 constexpr std::array<std::string_view, 4> offeredServices = {"audio", "network", "bluetooth", "power"};
 constexpr std::array<std::string_view, 3> extraRows = {"nvidia", "btrfs", "filelight"};
 
-std::string joined(std::string_view a, std::string_view b) {
-  std::string out(a);
-  out += b;
+// The pieces one after another, in a string of exactly their size: a long
+// list keeps one label per row, and chained `+` would leave each with up to
+// twice the room it needs.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view piece : pieces) out += piece;
   return out;
 }
 
@@ -35,7 +42,7 @@ void presetRows(model& m) {
       for (row& earlier : m.rows) earlier.checked = false;
       m.cursor = static_cast<int>(m.rows.size());
     }
-    m.rows.push_back({joined(devicePrefix, name), "Device: " + name + " (" + preset.Profile + ")", ticked});
+    m.rows.push_back({joined({devicePrefix, name}), joined({"Device: ", name, " (", preset.Profile, ")"}), ticked});
   }
 }
 
@@ -78,9 +85,11 @@ void kernelRows(model& m) {
 }
 
 void flatpakRows(model& m) {
+  // Sized once: growing a long list by doubling would hold two copies at a time.
+  m.rows.reserve((m.catalog.Flatpaks ? m.catalog.Flatpaks->size() : 0) + offeredServices.size());
   if (m.catalog.Flatpaks) {
     for (const auto& [id, option] : *m.catalog.Flatpaks) {
-      m.rows.push_back({joined(flatpakPrefix, id), "Flatpak: " + option.Label + " (" + option.Group + ")",
+      m.rows.push_back({joined({flatpakPrefix, id}), joined({"Flatpak: ", option.Label, " (", option.Group, ")"}),
                         contains(m.selection.Flatpaks, id)});
     }
   }
@@ -88,7 +97,7 @@ void flatpakRows(model& m) {
   for (std::string_view service : offeredServices) {
     auto found = m.catalog.Services->find(std::string(service));
     if (found == m.catalog.Services->end()) continue;
-    m.rows.push_back({joined(servicePrefix, service), found->second.Label,
+    m.rows.push_back({joined({servicePrefix, service}), found->second.Label,
                       contains(m.selection.Services, found->first)});
   }
 }

@@ -1,0 +1,118 @@
+// Cost of one key (Update and View together, as the message loop runs them)
+// on long lists and long previews, and of a resize with a long preview.
+// The targets compare the largest size with the smallest: the cost of a key
+// should not grow with the number of rows or the length of the plan.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "wizard/model.hpp"
+#include "wizard/update.hpp"
+#include "wizard/view.hpp"
+
+namespace {
+
+using wizard::model;
+
+wizard::Msg downKey() {
+  tui::KeyEvent key;
+  key.kind = tui::KeyKind::down;
+  key.name = "down";
+  return key;
+}
+
+// One key through Update and View, the model moved as the runtime moves it.
+void press(model& m, const wizard::Msg& msg) {
+  auto [next, cmd] = wizard::Update(std::move(m), msg);
+  m = std::move(next);
+  std::string frame = wizard::View(m);
+  benchmark::DoNotOptimize(frame.data());
+  benchmark::DoNotOptimize(cmd);
+}
+
+model flatpakStage(int count) {
+  records::catalog c;
+  std::map<std::string, records::setupOption> flatpaks;
+  char id[64];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(id, sizeof id, "org.example.App%06d", i);
+    flatpaks.emplace(id, records::setupOption{"Example application " + std::to_string(i), "media", ""});
+  }
+  c.Flatpaks = std::move(flatpaks);
+  c.Services = std::map<std::string, records::setupOption>{{"audio", {"Audio", "", "user"}},
+                                                            {"power", {"Power profiles", "", "system"}}};
+  model m;
+  m.catalog = std::move(c);
+  m.selection.Name = "bench";
+  m.selection.Flatpaks = std::vector<std::string>{"org.example.App000003", "org.example.App000007"};
+  m.stage = wizard::stageFlatpaks;
+  wizard::prepare(m);
+  m = wizard::Update(std::move(m), tui::WindowSize{80, 24}).first;
+  return m;
+}
+
+// A plan of about `bytes` bytes: sections of package lines, some longer than
+// a line of the screen so that the wrap has work to do.
+std::string planText(std::size_t bytes) {
+  std::string plan;
+  plan.reserve(bytes + 256);
+  for (int i = 0; plan.size() < bytes; ++i) {
+    if (i % 40 == 0) plan += "\n== Section " + std::to_string(i / 40) + " ==\n";
+    plan += "  install package-" + std::to_string(i) + " from the main repository";
+    if (i % 7 == 0) plan += " because the selection asks for it and nothing else provides the same files";
+    plan += "\n";
+  }
+  return plan;
+}
+
+model previewStage(std::size_t bytes) {
+  model m;
+  m.selection.Name = "bench";
+  m.stage = wizard::stagePreview;
+  m.preview = planText(bytes);
+  m = wizard::Update(std::move(m), tui::WindowSize{80, 24}).first;
+  benchmark::DoNotOptimize(wizard::View(m).data());  // the first frame wraps the plan
+  return m;
+}
+
+void BM_FlatpakKey(benchmark::State& state) {
+  model m = flatpakStage(static_cast<int>(state.range(0)));
+  const wizard::Msg down = downKey();
+  const int last = static_cast<int>(m.rows.size()) - 1;
+  for (auto _ : state) {
+    if (m.cursor == last) m.cursor = 0;
+    press(m, down);
+  }
+  state.counters["rows"] = static_cast<double>(m.rows.size());
+}
+BENCHMARK(BM_FlatpakKey)->Arg(100)->Arg(10000)->Arg(100000);
+
+void BM_PreviewKey(benchmark::State& state) {
+  model m = previewStage(static_cast<std::size_t>(state.range(0)));
+  const wizard::Msg down = downKey();
+  const int last = static_cast<int>(wizard::previewWrapped(m)->count()) - 1;
+  for (auto _ : state) {
+    if (m.scroll == last) m.scroll = 0;
+    press(m, down);
+  }
+  state.counters["lines"] = static_cast<double>(last + 1);
+}
+BENCHMARK(BM_PreviewKey)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20);
+
+// Every resize wraps the plan anew for the new width.
+void BM_PreviewResize(benchmark::State& state) {
+  model m = previewStage(static_cast<std::size_t>(state.range(0)));
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    press(m, tui::WindowSize{wide ? 100 : 80, 24});
+  }
+}
+BENCHMARK(BM_PreviewResize)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
