@@ -148,7 +148,7 @@ testing::AssertionResult Wizard::walkToPreview() {
                             "Flatpaks and optional services", "Final preview"}) {
     if (auto ok = pressToStage(keys::enter, title); !ok) return ok;
   }
-  return waitText("r full restore");
+  return waitText("↑/↓ scroll · Esc back");
 }
 
 testing::AssertionResult Wizard::sendAndDrain(std::string_view bytes) {

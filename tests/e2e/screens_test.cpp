@@ -1,0 +1,364 @@
+// What a person sees on each stage, read back through a terminal emulator at
+// a roomy and a small terminal size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e.hpp"
+
+namespace e2e {
+namespace {
+
+using testsupport::Colour;
+
+struct Size {
+  int width, height;
+};
+
+std::string sizeName(Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+// Rows or preview lines shown at once for a terminal `height` lines high.
+int page(int height) { return std::max(height - 10, 5); }
+
+// The first `cells` characters of `text`: every character on these screens
+// takes one cell.
+std::string cut(const std::string& text, int cells) {
+  std::size_t at = 0;
+  for (int n = 0; n < cells && at < text.size(); ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
+const std::string listHints = "  ↑/↓ move · Space select · Enter next · Esc back · q cancel";
+const std::vector<std::string> previewHints = {
+    "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore",
+    "  a configs · e update configs · i packages · f Flatpaks · v services",
+    "  b bootloader · p pending updates · u config backups · q cancel",
+};
+
+testing::AssertionResult headerIs(PtyProcess& term, const std::string& title) {
+  const VirtualScreen& s = term.screen();
+  if (s.row(0) != "  Ombrel" || s.row(1) != "  " + title + "  ·" || !s.row(2).empty()) {
+    return testing::AssertionFailure() << "header of " << title << ":\n" << s.text();
+  }
+  for (int column = 2; column < 8; ++column) {
+    if (s.cell(0, column).foreground != accent) return testing::AssertionFailure() << "\"Ombrel\" not in the accent colour";
+  }
+  if (s.cell(1, 2).foreground != Colour::standardColour()) {
+    return testing::AssertionFailure() << "the title line keeps the accent colour";
+  }
+  return testing::AssertionSuccess();
+}
+
+// The cursor row, and only it, in the accent colour.
+testing::AssertionResult onlyCursorRowInAccent(PtyProcess& term) {
+  const VirtualScreen& s = term.screen();
+  for (int row = 3; row < s.height(); ++row) {
+    const std::string text = s.row(row);
+    if (text.find("[✓]") == std::string::npos && text.find("[ ]") == std::string::npos) continue;
+    const bool cursor = text.find("› ") != std::string::npos;
+    for (int column : {2, 4, 8}) {
+      if ((s.cell(row, column).foreground == accent) != cursor) {
+        return testing::AssertionFailure() << "row " << row << " column " << column << " (\"" << text << "\")"
+                                           << (cursor ? " lacks" : " has") << " the accent colour";
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// The rows from `first` on equal `expected`, each cut to the screen's width,
+// and every row below them is empty.
+testing::AssertionResult rowsFrom(PtyProcess& term, int first, const std::vector<std::string>& expected) {
+  const VirtualScreen& s = term.screen();
+  for (int row = first; row < s.height(); ++row) {
+    const std::size_t i = static_cast<std::size_t>(row - first);
+    std::string want = i < expected.size() ? cut(expected[i], s.width()) : "";
+    want.erase(want.find_last_not_of(' ') + 1);
+    if (s.row(row) != want) {
+      return testing::AssertionFailure() << "row " << row << " is \"" << s.row(row) << "\", not \"" << want
+                                         << "\"; the screen:\n" << s.text();
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
+  for (Size size : {Size{80, 24}, Size{40, 12}}) {
+    SCOPED_TRACE(sizeName(size));
+    const int p = page(size.height);
+    Repo repo;
+    Wizard w(repo, size.width, size.height);
+    ASSERT_TRUE(w.waitStage("Preset"));
+    ASSERT_TRUE(w.waitText("Device: bare"));
+    EXPECT_TRUE(headerIs(w.term, "Preset"));
+    EXPECT_TRUE(rowsFrom(w.term, 3,
+                         {"  › [✓] Stock — binary kernel, portable build settings",
+                          "    [ ] Qel's Ryzen — current Zen 5 tuning, custom + binary fallback",
+                          "    [ ] Device: bare (stock)", "", listHints}));
+    EXPECT_TRUE(onlyCursorRowInAccent(w.term));
+    ASSERT_TRUE(w.pressToCursor("j", "Qel's Ryzen"));
+    EXPECT_TRUE(onlyCursorRowInAccent(w.term));
+    ASSERT_TRUE(w.pressToCursor("k", "Stock"));
+
+    ASSERT_TRUE(w.pressToStage(keys::enter, "Package sections"));
+    EXPECT_TRUE(headerIs(w.term, "Package sections"));
+    EXPECT_TRUE(rowsFrom(w.term, 3, {"  › [✓] base", "    [ ] desktop", "    [ ] tidewm (optional)", "", listHints}));
+    ASSERT_TRUE(w.pressToStage(keys::enter, "Optional app configs"));
+    ASSERT_TRUE(w.pressToStage(keys::enter, "Kernel, bootloader and extras"));
+
+    // Eleven rows: a page of 14 holds them all, a page of 5 follows the cursor.
+    const std::vector<std::string> stage3 = {
+        "[✓] Kernel: generic binary", "[ ] Kernel: custom + generic binary fallback", "[✓] Bootloader: keep existing",
+        "[ ] Bootloader: optional Limine", "[ ] Bootloader: optional GRUB", "[ ] NVIDIA driver",
+        "[ ] Btrfs snapshots", "[ ] Filelight", "[ ] Optional app autostart", "[ ] Optional Firefox-Privacy setup",
+        "[ ] Optional Spotify customization script (stock by default)"};
+    auto window = [&](int cursor) {
+      const int first = cursor < p ? 0 : cursor - p + 1;
+      const int end = std::min(first + p, static_cast<int>(stage3.size()));
+      std::vector<std::string> rows;
+      for (int i = first; i < end; ++i) rows.push_back((i == cursor ? "  › " : "    ") + stage3[static_cast<std::size_t>(i)]);
+      rows.push_back("");
+      rows.push_back(listHints);
+      return rows;
+    };
+    EXPECT_TRUE(rowsFrom(w.term, 3, window(0)));
+    for (const char* label : {"Kernel: custom", "keep existing", "optional Limine", "optional GRUB", "NVIDIA driver",
+                              "Btrfs snapshots"}) {
+      ASSERT_TRUE(w.pressToCursor("j", label));
+    }
+    EXPECT_TRUE(rowsFrom(w.term, 3, window(6)));
+    EXPECT_TRUE(onlyCursorRowInAccent(w.term));
+
+    ASSERT_TRUE(w.pressToStage(keys::enter, "Flatpaks and optional services"));
+    EXPECT_TRUE(rowsFrom(w.term, 3,
+                         {"  › [ ] Flatpak: Notes (office)", "    [ ] Audio server", "    [ ] Network manager",
+                          "    [ ] Power profiles", "", listHints}));
+    ASSERT_TRUE(w.pressToStage(keys::enter, "Final preview"));
+    ASSERT_TRUE(w.waitText("Plan for the selection"));
+    EXPECT_TRUE(headerIs(w.term, "Final preview"));
+    EXPECT_EQ(w.term.screen().row(3), "  Plan for the selection");
+    // The page of preview lines, then the three lines of hints.
+    std::vector<std::string> tail = {""};
+    tail.insert(tail.end(), previewHints.begin(), previewHints.end());
+    const int previewLines = size.width == 80 ? 5 : 8;  // the title and the words wrapped at width - 4
+    EXPECT_TRUE(rowsFrom(w.term, 3 + std::min(p, previewLines), tail));
+
+    w.term.send("q");
+    EXPECT_EQ(w.exitStatus(), 0);
+  }
+}
+
+TEST(Screens, LoadingScreensWhileAJobRuns) {
+  struct Case {
+    const char* name;
+    const char* slow;
+    Size size;
+    bool fromPreview;  // the job starts with "u" on the final preview
+    std::vector<std::string> body;
+  };
+  const std::vector<Case> cases = {
+      {"plan", "--plan", {40, 12}, false, {"  Preparing preview…"}},
+      {"backups", "--list-backups", {80, 24}, true, {"  Loading files…", "", "  Esc back · q cancel"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo;
+    repo.set("E2E_SLOW", c.slow);
+    Wizard w(repo, c.size.width, c.size.height);
+    ASSERT_TRUE(w.waitStage("Preset"));
+    if (c.fromPreview) {
+      ASSERT_TRUE(w.walkToPreview());
+      ASSERT_TRUE(w.pressToStage("u", "Config backups"));
+    } else {
+      for (const char* title : {"Package sections", "Optional app configs", "Kernel, bootloader and extras",
+                                "Flatpaks and optional services", "Final preview"}) {
+        ASSERT_TRUE(w.pressToStage(keys::enter, title));
+      }
+    }
+    ASSERT_TRUE(repo.waitForPid(c.slow));
+    ASSERT_TRUE(w.waitText(c.body[0]));
+    EXPECT_TRUE(headerIs(w.term, c.fromPreview ? "Config backups" : "Final preview"));
+    EXPECT_TRUE(rowsFrom(w.term, 3, c.body));
+    w.term.send(keys::ctrlC);
+    EXPECT_EQ(w.exitStatus(), 0);
+  }
+}
+
+TEST(Screens, ErrorsAndEmptyListsTakeTheirPlaces) {
+  // A failed plan and a failed listing that prints a traceback, an empty
+  // backup list.
+  {
+    SCOPED_TRACE("80x24");
+    Repo repo;
+    repo.set("E2E_FAIL", "--plan=1,--list-proposals=3");
+    repo.set("E2E_BACKUPS", "[]");
+    Wizard w(repo);
+    ASSERT_TRUE(w.waitStage("Preset"));
+    ASSERT_TRUE(w.walkToPreview());
+    ASSERT_TRUE(w.waitText("exit status 1"));
+    std::vector<std::string> failedPlan = {"  Traceback (most recent call last):", "    fake failure of --plan", "", ""};
+    failedPlan.insert(failedPlan.end(), previewHints.begin(), previewHints.end());
+    failedPlan.push_back("  exit status 1");
+    EXPECT_TRUE(rowsFrom(w.term, 3, failedPlan));
+    // The requests on a failed plan are refused; "u" still works.
+    ASSERT_TRUE(w.sendAndDrain("s"));
+    ASSERT_TRUE(w.sendAndDrain(keys::enter));
+    ASSERT_TRUE(w.sendAndDrain("n"));
+    ASSERT_TRUE(w.pressToStage("u", "Config backups"));
+    ASSERT_TRUE(w.waitText("No config backups yet."));
+    EXPECT_TRUE(rowsFrom(w.term, 3,
+                         {"  No config backups yet. Backups are created when existing configs are replaced.", "",
+                          "  Esc back · q cancel"}));
+    ASSERT_TRUE(w.pressToStage(keys::escape, "Final preview"));
+    ASSERT_TRUE(w.waitText("exit status 1"));
+    ASSERT_TRUE(w.pressToStage("p", "Pending config updates"));
+    ASSERT_TRUE(w.waitText("fake failure of --list-proposals"));
+    EXPECT_TRUE(rowsFrom(w.term, 3,
+                         {"  Traceback (most recent call last):", "  fake failure of --list-proposals", "",
+                          "  Esc back · q cancel"}));
+    w.term.send("q");
+    EXPECT_EQ(w.exitStatus(), 0);
+    EXPECT_FALSE(exists(repo.path() + "/local"));
+  }
+  // A listing that fails without a word shows the failure, not the empty
+  // message; a null proposal list is empty.
+  {
+    SCOPED_TRACE("40x12");
+    Repo repo;
+    repo.set("E2E_FAIL", "--list-backups=quiet-4");
+    repo.set("E2E_PROPOSALS", "null");
+    Wizard w(repo, 40, 12);
+    ASSERT_TRUE(w.waitStage("Preset"));
+    ASSERT_TRUE(w.walkToPreview());
+    ASSERT_TRUE(w.pressToStage("u", "Config backups"));
+    ASSERT_TRUE(w.waitText("exit status 4"));
+    EXPECT_TRUE(rowsFrom(w.term, 3, {"  exit status 4", "", "  Esc back · q cancel"}));
+    ASSERT_TRUE(w.pressToStage(keys::escape, "Final preview"));
+    ASSERT_TRUE(w.waitText("Plan for the selection"));
+    ASSERT_TRUE(w.pressToStage("p", "Pending config updates"));
+    ASSERT_TRUE(w.waitText("No pending config updates."));
+    EXPECT_TRUE(rowsFrom(w.term, 3,
+                         {"  No pending config updates. Use e from the final preview to update configs.", "",
+                          "  Esc back · q cancel"}));
+    w.term.send("q");
+    EXPECT_EQ(w.exitStatus(), 0);
+  }
+}
+
+TEST(Screens, LongProposalRowsAreCutToTheWidth) {
+  Repo repo;
+  repo.set("E2E_PROPOSALS", R"([{"id": "a-very-long-proposal-identifier-for-the-editor", "status": "ready"},)"
+                            R"( {"id": "another-long-proposal-identifier-here", "status": "stale"}])");
+  Wizard w(repo, 40, 12);
+  ASSERT_TRUE(w.waitStage("Preset"));
+  ASSERT_TRUE(w.walkToPreview());
+  ASSERT_TRUE(w.pressToStage("p", "Pending config updates"));
+  ASSERT_TRUE(w.waitText("a-very-long"));
+  // 38 cells: 37 of the row and the tail.
+  EXPECT_TRUE(rowsFrom(w.term, 3,
+                       {cut("  › [ ] a-very-long-proposal-identifier-for-the-editor", 37) + "…",
+                        cut("    [ ] another-long-proposal-identifier-here", 37) + "…", "",
+                        "  ↑/↓ move · Enter preview diff · Esc back · q cancel"}));
+  EXPECT_EQ(w.term.screen().cell(3, 37).text, "…");
+  EXPECT_EQ(w.term.screen().cell(3, 37).foreground, accent);
+  EXPECT_EQ(w.term.screen().cell(4, 37).foreground, Colour::standardColour());
+  EXPECT_TRUE(onlyCursorRowInAccent(w.term));
+  w.term.send("q");
+  EXPECT_EQ(w.exitStatus(), 0);
+}
+
+TEST(Screens, DeviceNameEntry) {
+  Repo repo;
+  Wizard w(repo);
+  ASSERT_TRUE(w.waitStage("Preset"));
+  ASSERT_TRUE(w.walkToPreview());
+  ASSERT_TRUE(w.pressToStage("n", "Save device preset"));
+  auto entry = [](const std::string& name, const std::string& error) {
+    return std::vector<std::string>{"  Name: " + name + "_",
+                                    "",
+                                    "  Up to 48 lowercase letters, digits, hyphens or underscores.",
+                                    "  Saves your selection locally. Existing names ask before replacement.",
+                                    "",
+                                    "  Enter save · Esc back · Ctrl+C cancel",
+                                    error.empty() ? "" : "  " + error};
+  };
+  EXPECT_TRUE(headerIs(w.term, "Save device preset"));
+  EXPECT_TRUE(rowsFrom(w.term, 3, entry("", "")));
+
+  w.term.send(keys::enter);
+  ASSERT_TRUE(w.waitText("Enter a device preset name."));
+  EXPECT_TRUE(rowsFrom(w.term, 3, entry("", "Enter a device preset name.")));
+  // "q" is typed here, and typing clears the error.
+  w.term.send("q");
+  ASSERT_TRUE(w.waitText("Name: q_"));
+  EXPECT_TRUE(rowsFrom(w.term, 3, entry("q", "")));
+  w.term.send(keys::backspace);
+  ASSERT_TRUE(w.waitText("Name: _"));
+  ASSERT_TRUE(w.sendAndDrain("-"));
+  ASSERT_TRUE(w.sendAndDrain("Lab-PC"));
+  ASSERT_TRUE(w.sendAndDrain(" "));
+  w.term.send(keys::paste("_1 Ü!"));
+  ASSERT_TRUE(w.waitText("Name: lab-pc_1_"));
+  EXPECT_TRUE(rowsFrom(w.term, 3, entry("lab-pc_1", "")));
+
+  // Escape keeps the preview as it was; "n" starts the name afresh.
+  ASSERT_TRUE(w.pressToStage(keys::escape, "Final preview"));
+  ASSERT_TRUE(w.waitText("r full restore"));
+  ASSERT_TRUE(w.pressToStage("n", "Save device preset"));
+  EXPECT_TRUE(rowsFrom(w.term, 3, entry("", "")));
+  w.term.send(keys::ctrlC);
+  EXPECT_EQ(w.exitStatus(), 0);
+  EXPECT_FALSE(exists(repo.path() + "/local"));
+}
+
+// The preview rows show consecutive words of the plan's second line, each
+// row no wider than `width` - 4 after its margin and holding as many words
+// as fit.
+testing::AssertionResult wrappedAt(const VirtualScreen& s, int width) {
+  const int limit = width - 4;
+  if (s.row(3) != "  Plan for the selection") return testing::AssertionFailure() << "no plan title";
+  int next = 1;
+  const int rows = std::min(page(s.height()), 1 + (60 + (limit + 1) / 4 - 1) / ((limit + 1) / 4)) - 1;
+  for (int row = 4; row < 4 + rows; ++row) {
+    const std::string text = s.row(row);
+    if (text.rfind("  w", 0) != 0) return testing::AssertionFailure() << "row " << row << ": \"" << text << "\"";
+    const std::string content = text.substr(2);
+    if (static_cast<int>(content.size()) > limit) {
+      return testing::AssertionFailure() << "row " << row << " is wider than " << limit << ": " << content;
+    }
+    for (std::size_t at = 0; at < content.size(); at += 4) {
+      char word[8];
+      std::snprintf(word, sizeof word, "w%02d", next++);
+      if (content.compare(at, 3, word) != 0) return testing::AssertionFailure() << "expected " << word << " in " << content;
+    }
+    if (next <= 60 && static_cast<int>(content.size()) + 4 <= limit) {
+      return testing::AssertionFailure() << "row " << row << " has room for the next word: " << content;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(Screens, AResizeWrapsThePreviewAtTheNewWidth) {
+  Repo repo;
+  Wizard w(repo);
+  ASSERT_TRUE(w.waitStage("Preset"));
+  ASSERT_TRUE(w.walkToPreview());
+  EXPECT_TRUE(wrappedAt(w.term.screen(), 80)) << w.term.screenText();
+  for (Size size : {Size{40, 12}, Size{100, 30}, Size{27, 15}}) {
+    SCOPED_TRACE(sizeName(size));
+    w.term.resize(size.width, size.height);
+    EXPECT_TRUE(w.term.waitUntil([&](const VirtualScreen& s) { return wrappedAt(s, size.width); }))
+        << wrappedAt(w.term.screen(), size.width).message();
+  }
+  w.term.send("q");
+  EXPECT_EQ(w.exitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
