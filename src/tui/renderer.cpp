@@ -1,6 +1,7 @@
 #include "tui/renderer.hpp"
 
 #include "text/text.hpp"
+#include "tui/safe_text.hpp"
 
 namespace tui {
 namespace {
@@ -10,14 +11,16 @@ struct Fitted {
   int cells = 0;
 };
 
-// Cutting drops the characters past the width but keeps the escape sequences,
-// so a colour set after the cut could stay open: a reset closes the line.
-Fitted fit(std::string_view line, int cells) {
+// Only printable text and colours reach the terminal. Lines are written one
+// by one and only when they change, so a colour must not carry over from one
+// line to the next: a line that sets one ends with a reset.
+Fitted fit(std::string_view raw, int cells) {
+  std::string line = safeLine(raw);
+  const bool coloured = line.find('\x1b') != std::string::npos;
   const int width = text::width(line);
-  if (cells <= 0 || width <= cells) return {std::string(line), width};
-  std::string out = text::truncate(line, cells, "");
-  if (line.find('\x1b') != std::string_view::npos) out += "\x1b[0m";
-  return {out, text::width(out)};
+  if (cells > 0 && width > cells) line = text::truncate(line, cells, "");
+  if (coloured) line += "\x1b[0m";
+  return {line, cells > 0 && width > cells ? text::width(line) : width};
 }
 
 std::vector<std::string_view> splitLines(std::string_view view) {

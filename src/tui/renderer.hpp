@@ -9,8 +9,9 @@
 
 namespace tui {
 
-// `line` cut to `cells` without wrapping; escape sequences take no cells and
-// are never split. An SGR left open by the cut is closed with a reset.
+// `line` made safe for the terminal (only text and colours) and cut to `cells`
+// without wrapping; escape sequences take no cells and are never split. A line
+// with colours ends with a reset, so none leaks into the next.
 std::string fitLine(std::string_view line, int cells);
 
 class Renderer {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/screen.hpp"
+#include "tui/safe_text.hpp"
 
 namespace tui {
 namespace {
@@ -115,11 +116,57 @@ TEST(FitLine, CutsByCellsKeepingEscapesWhole) {
       {"escape before the cut kept, reset added", "\x1b[32mabcdef", 3, "\x1b[32mabc\x1b[0m"},
       {"no escape, no reset", "abcdef", 4, "abcd"},
       {"no width known: whole line", "abcdef", 0, "abcdef"},
+      {"a colour that fits is closed too", "\x1b[32mab", 5, "\x1b[32mab\x1b[0m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fitLine(c.line, c.cells), c.want);
   }
+}
+
+// Text from outside (plans, diffs, labels) must not act on the terminal: only
+// printable text and colours get through.
+TEST(SafeLine, KeepsTextAndColoursOnly) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"plain text untouched", "plain - text \xc3\xa9\xe6\x97\xa5", "plain - text \xc3\xa9\xe6\x97\xa5"},
+      {"colours kept", "\x1b[1;38;2;1:2:3mx\x1b[0m", "\x1b[1;38;2;1:2:3mx\x1b[0m"},
+      {"clear screen dropped", "a\x1b[2Jb", "ab"},
+      {"cursor moves dropped", "a\x1b[10;10Hb\x1b[Ac", "abc"},
+      {"leaving the alternate screen dropped", "a\x1b[?1049lb", "ab"},
+      {"private SGR-like sequence dropped", "a\x1b[>4;2mb", "ab"},
+      {"OSC with BEL dropped", "a\x1b]52;c;aGVsbG8=\ab", "ab"},
+      {"OSC with ST dropped", "a\x1b]0;title\x1b\\b", "ab"},
+      {"DCS dropped", "a\x1bPq#0;2;0;0;0\x1b\\b", "ab"},
+      {"two-byte escapes dropped", "a\x1b" "cb\x1b(0c", "abc"},
+      {"unterminated sequence at the end dropped", "ab\x1b[31", "ab"},
+      {"lone escape at the end dropped", "ab\x1b", "ab"},
+      {"control characters dropped", "a\rb\bc\ad\x7f" "e\x0e", "abcde"},
+      {"tab becomes a space", "a\tb", "a b"},
+      {"C1 controls dropped", "a\xc2\x9b" "2Jb\xc2\x85" "c", "a2Jbc"},
+      {"invalid bytes become U+FFFD", "a\x9b" "b\xff", "a\xef\xbf\xbd" "b\xef\xbf\xbd"},
+      {"truncated UTF-8 becomes U+FFFD", "a\xe6\x97", "a\xef\xbf\xbd\xef\xbf\xbd"},
+      {"encoded surrogate becomes U+FFFD", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(safeLine(c.line), c.want);
+  }
+}
+
+TEST(Renderer, HostileSequencesInAViewDoNotReachTheScreen) {
+  Renderer renderer;
+  VirtualScreen screen(20, 4);
+  screen.feed("\x1b[?1049h");  // as the runtime does on entry
+  screen.feed(renderer.frame("header\nplan \x1b[2J\x1b[H\x1b[?1049lX\x1b]0;t\a\nfooter", {20, 4}));
+  EXPECT_TRUE(screen.altScreen());
+  EXPECT_EQ(screen.row(0), "header");
+  EXPECT_EQ(screen.row(1), "plan X");
+  EXPECT_EQ(screen.row(2), "footer");
 }
 
 }  // namespace

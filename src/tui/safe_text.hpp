@@ -1,0 +1,17 @@
+#pragma once
+// What of a line may reach the terminal. The view carries text from outside
+// (plans, diffs, labels from the catalogue); a stray sequence in it that clears
+// the screen, moves the cursor, leaves the alternate screen or writes the
+// clipboard would break the frame or worse. Colours are kept, since plans may
+// use them; everything else that the terminal would act on is dropped.
+#include <string>
+#include <string_view>
+
+namespace tui {
+
+// `line` with only printable text and SGR (colour) sequences: other escape
+// sequences, control characters and C1 controls are removed, a tab becomes a
+// space, and bytes that are not valid UTF-8 become U+FFFD.
+std::string safeLine(std::string_view line);
+
+}  // namespace tui
