@@ -13,8 +13,13 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# The tests start python3 hundreds of times. A version manager's shim first on
+# PATH can cost half a second a start; the system interpreter, which
+# scripts/install-deps guarantees, starts in milliseconds.
+TEST_PATH := /usr/bin:$(PATH)
+
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	PATH="$(TEST_PATH)" ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 demo: build
 	cd demo && exec ../$(BUILD)/ombrel
@@ -37,7 +42,7 @@ test-asan:
 	@scripts/install-deps --sanitize
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOMBREL_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan -j$(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	PATH="$(TEST_PATH)" ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
 # The runtime, job and backend tests, which use threads, under ThreadSanitizer.
@@ -46,7 +51,7 @@ test-tsan:
 	@scripts/install-deps --sanitize
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOMBREL_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j$(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	PATH="$(TEST_PATH)" TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -R '$(TSAN_TESTS)'
 
 # Benchmarks: a Release build with the benchmark programs, then every figure,
