@@ -1,0 +1,196 @@
+// A backend that hangs, floods, prints hostile bytes or dies, a catalogue nested
+// a million levels deep and a temporary directory that cannot hold files: the
+// built program in a pseudo-terminal must stay usable and say what went wrong.
+#include <sys/wait.h>
+
+#include "faults/harness.hpp"
+
+namespace faults {
+namespace {
+
+using testsupport::PtyProcess;
+using testsupport::VirtualScreen;
+
+// The two pids the hanging backend wrote: itself and its sleeping child.
+std::vector<pid_t> hangingPids(const FaultRepo& repo) {
+  std::optional<std::string> text;
+  EXPECT_TRUE(eventually([&] { return (text = readFile(repo.traces("hang.pids"))).has_value(); }));
+  std::vector<pid_t> pids;
+  std::istringstream in(text.value_or(""));
+  for (pid_t pid; in >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+TEST(HangingBackend, QuitWorksAndTheBackendWithItsChildrenIsEnded) {
+  // A backend that ignores SIGTERM must be ended all the same.
+  for (const char* mode : {"hang", "hang-stubborn"}) {
+    SCOPED_TRACE(mode);
+    FaultRepo repo;
+    repo.set("FAULT_PLAN", mode);
+    PtyProcess term(repo.program());
+    ASSERT_NO_FATAL_FAILURE(goToPreview(term));
+    const std::vector<pid_t> pids = hangingPids(repo);
+    ASSERT_EQ(pids.size(), 2u);
+    ASSERT_TRUE(term.waitForText("Preparing preview…")) << term.screenText();
+    for (pid_t pid : pids) EXPECT_FALSE(ended(pid));
+
+    term.send("q");
+    const auto status = term.waitExit();
+    ASSERT_TRUE(status) << "q did not end the program while the backend hangs";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expectTerminalGivenBack(term);
+    for (pid_t pid : pids) {
+      EXPECT_TRUE(eventually([&] { return ended(pid); })) << "backend process " << pid << " still runs";
+      if (!ended(pid)) ::kill(pid, SIGKILL);
+    }
+    // Cancelled with a job running: nothing is saved.
+    EXPECT_FALSE(std::filesystem::exists(repo.selectionPath()));
+  }
+}
+
+// The first preview row on the screen (row 3, below the header).
+std::string firstPreviewRow(PtyProcess& term) { return term.screen().row(3); }
+
+TEST(FloodingBackend, HundredMegabytePlanStaysScrollable) {
+  FaultRepo repo;
+  repo.set("FAULT_PLAN", "flood");
+  PtyProcess term(repo.program());
+  ASSERT_NO_FATAL_FAILURE(goToPreview(term));
+  // Collecting and wrapping 100 MiB takes a while on a slow machine.
+  ASSERT_TRUE(term.waitUntil([](const VirtualScreen& s) { return s.row(3).starts_with("  line 0000001 x"); },
+                             std::chrono::minutes(5)))
+      << term.screenText();
+  EXPECT_TRUE(term.screen().contains("↑/↓ scroll")) << term.screenText();
+
+  // Each 100-byte line wraps into two rows at 80 columns: 20 rows down is line 11.
+  for (int i = 0; i < 20; ++i) term.send(keys::down);
+  EXPECT_TRUE(term.waitUntil([](const VirtualScreen& s) { return s.row(3).starts_with("  line 0000011 x"); },
+                             std::chrono::minutes(2)))
+      << term.screenText();
+  term.send(keys::up);
+  term.send(keys::up);
+  EXPECT_TRUE(term.waitUntil([](const VirtualScreen& s) { return s.row(3).starts_with("  line 0000010 x"); },
+                             std::chrono::minutes(2)))
+      << firstPreviewRow(term);
+
+  term.send("q");
+  const auto status = term.waitExit(std::chrono::minutes(2));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  expectTerminalGivenBack(term);
+}
+
+TEST(DyingBackend, KilledPlanRunShowsTheSignalAndWhatItPrinted) {
+  FaultRepo repo;
+  repo.set("FAULT_PLAN", "kill");
+  PtyProcess term(repo.program());
+  ASSERT_NO_FATAL_FAILURE(goToPreview(term));
+  ASSERT_TRUE(term.waitForText("signal: killed")) << term.screenText();
+  EXPECT_TRUE(term.screen().contains("Planning half of it")) << term.screenText();
+  EXPECT_TRUE(term.screen().contains("Final preview")) << term.screenText();
+
+  term.send("q");
+  const auto status = term.waitExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_FALSE(std::filesystem::exists(repo.selectionPath()));
+  expectTerminalGivenBack(term);
+}
+
+TEST(DeepCatalogue, AMillionLevelsIsAClearErrorNotACrash) {
+  FaultRepo repo;
+  repo.set("FAULT_CATALOG", "deep");
+  PtyProcess term(repo.program());
+  const auto status = term.waitExit(std::chrono::minutes(2));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+  EXPECT_NE(term.normalScreenText().find("nesting deeper than 10000 levels"), std::string::npos)
+      << term.normalScreenText();
+  EXPECT_EQ(term.output().find("\x1b[?1049h"), std::string::npos) << "the wizard opened";
+  expectTerminalGivenBack(term);
+}
+
+TEST(TemporaryDirectory, MissingOrUnusableIsAnErrorOnThePreview) {
+  struct Case {
+    const char* name;
+    std::string (*tmpdir)(const ScratchDir&);
+    const char* reason;
+  };
+  // A path below a regular file is unusable for root as well.
+  const Case cases[] = {
+      {"missing", [](const ScratchDir& d) { return d / "missing"; }, "No such file or directory"},
+      {"below a regular file",
+       [](const ScratchDir& d) {
+         writeFile(d / "plain", "a file, not a directory");
+         return d / "plain/tmp";
+       },
+       "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir place;
+    FaultRepo repo;
+    const std::string tmpdir = c.tmpdir(place);
+    repo.set("TMPDIR", tmpdir);
+    PtyProcess term(repo.program({}, 200, 24));
+    ASSERT_NO_FATAL_FAILURE(goToPreview(term));
+    const std::string expected = "creating a temporary selection file in " + tmpdir + ": " + c.reason;
+    EXPECT_TRUE(term.waitForText(expected)) << term.screenText();
+    for (const Call& call : repo.calls()) EXPECT_NE(call.args.at(0), "--plan") << "the plan ran anyway";
+
+    term.send("q");
+    const auto status = term.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_FALSE(std::filesystem::exists(repo.selectionPath()));
+  }
+}
+
+// The frame a plan must not break: the header on top and the hints below, on
+// the alternate screen.
+bool frameIntact(const VirtualScreen& s) {
+  return s.altScreen() && s.row(0) == "  Ombrel" && s.row(1) == "  Final preview  ·  Stock" &&
+         s.contains("↑/↓ scroll · Esc back · Enter save") && s.contains("b bootloader · p pending updates");
+}
+
+TEST(HostileOutput, InvalidTextAndEscapeSequencesInAPlanKeepTheFrame) {
+  struct Case {
+    const char* name;
+    std::string plan;
+    const char* visible;  // plan text that must show
+  };
+  const Case cases[] = {
+      {"invalid UTF-8", "bad \xff\xfe bytes \xc3( end\nnext \xe2\x82 line\n", "next"},
+      {"carriage return and backspace", "first\rXY\b\b line\nsecond line\n", "second line"},
+      {"clear the screen", "before\n\x1b[2J\x1b[Hafter\n", "after"},
+      {"leave the alternate screen", "before\n\x1b[?1049lafter\n", "after"},
+      {"full reset", "before\n\x1b" "cafter\n", "after"},
+      {"move the cursor over the header", "before\n\x1b[1;1HOWNED\n", "before"},
+      {"scroll region", "before\n\x1b[2;3rafter\n", "after"},
+      {"line-drawing character set", "before\n\x1b(0after\n", "before"},
+      {"window title", "before\n\x1b]0;title\x07" "after\n", "after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultRepo repo;
+    repo.set("FAULT_PLAN", "file");
+    writeFile(repo.traces("plan.bin"), c.plan);
+    PtyProcess term(repo.program());
+    ASSERT_NO_FATAL_FAILURE(goToPreview(term));
+    EXPECT_TRUE(term.waitForText(c.visible)) << term.screenText();
+    EXPECT_TRUE(term.waitUntil(frameIntact)) << term.screenText();
+    // Scrolling redraws the lines: the frame must still be whole afterwards.
+    term.send(keys::down);
+    term.send(keys::up);
+    EXPECT_TRUE(term.waitUntil(frameIntact)) << term.screenText();
+
+    term.send("q");
+    const auto status = term.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    expectTerminalGivenBack(term);
+  }
+}
+
+}  // namespace
+}  // namespace faults

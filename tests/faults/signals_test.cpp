@@ -1,0 +1,117 @@
+// SIGTERM, SIGHUP and SIGINT from outside while the wizard waits for a key,
+// while a job runs and while a workflow step runs: the terminal settings come
+// back exactly, and the wait status says what ended the program.
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "faults/harness.hpp"
+
+namespace faults {
+namespace {
+
+using testsupport::PtyProcess;
+
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+void expectEndedBy(PtyProcess& term, int signal) {
+  const auto status = term.waitExit();
+  ASSERT_TRUE(status) << "still running after " << strsignal(signal);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "wait status " << *status;
+  expectTerminalGivenBack(term);
+}
+
+TEST(OutsideSignals, WhileTheWizardWaitsTheProgramEndsByThatSignal) {
+  for (int signal : kSignals) {
+    SCOPED_TRACE(strsignal(signal));
+    FaultRepo repo;
+    PtyProcess term(repo.program());
+    ASSERT_NO_FATAL_FAILURE(waitForWizard(term));
+    term.signal(signal);
+    expectEndedBy(term, signal);
+  }
+}
+
+TEST(OutsideSignals, WhileAJobRunsTheBackendEndsToo) {
+  for (int signal : kSignals) {
+    SCOPED_TRACE(strsignal(signal));
+    FaultRepo repo;
+    repo.set("FAULT_PLAN", "hang");
+    PtyProcess term(repo.program());
+    ASSERT_NO_FATAL_FAILURE(goToPreview(term));
+    std::optional<std::string> pids;
+    ASSERT_TRUE(eventually([&] { return (pids = readFile(repo.traces("hang.pids"))).has_value(); }));
+    term.signal(signal);
+    expectEndedBy(term, signal);
+    std::istringstream in(*pids);
+    for (pid_t pid; in >> pid;) {
+      EXPECT_TRUE(eventually([&] { return ended(pid); })) << "backend process " << pid << " still runs";
+      if (!ended(pid)) ::kill(pid, SIGKILL);
+    }
+    EXPECT_FALSE(std::filesystem::exists(repo.selectionPath()));
+  }
+}
+
+// Starts the configs workflow ("a") with a step that runs until interrupted,
+// and waits until the step runs; its pid, or -1.
+pid_t startHangingStep(FaultRepo& repo, PtyProcess& term) {
+  goToPreview(term);
+  if (testing::Test::HasFatalFailure()) return -1;
+  EXPECT_TRUE(term.waitForText("plan line 1")) << term.screenText();
+  term.send("a");
+  std::optional<std::string> pid;
+  if (!eventually([&] { return (pid = readFile(repo.traces("step.pid"))).has_value(); })) return -1;
+  return std::stoi(*pid);
+}
+
+TEST(OutsideSignals, InterruptWhileAStepRunsIsTheSteps) {
+  FaultRepo repo;
+  repo.set("FAULT_STEP", "hang");
+  PtyProcess term(repo.program());
+  const pid_t step = startHangingStep(repo, term);
+  ASSERT_GT(step, 0) << term.screenText();
+  // The wizard has given the terminal back before the step starts.
+  EXPECT_TRUE(testsupport::sameSettings(term.settings(), term.initialSettings()));
+
+  // Sent to the program alone, SIGINT is ignored while the step runs...
+  term.signal(SIGINT);
+  // ...and a Ctrl+C at the terminal reaches the step, which is cancelled.
+  term.send(keys::ctrlC);
+  const auto status = term.waitExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130) << "wait status " << *status;
+  EXPECT_NE(term.normalScreenText().find("Cancelled. Completed steps remain recorded in the summary."),
+            std::string::npos)
+      << term.normalScreenText();
+  expectTerminalGivenBack(term);
+  const std::vector<Call> calls = repo.calls();
+  ASSERT_FALSE(calls.empty());
+  const std::vector<std::string>& summary = calls.back().args;
+  ASSERT_GE(summary.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(summary.begin() + 4, summary.end()),
+            (std::vector<std::string>{"--summary", "--workflow", "configs", "--execution-error", "exit status 130"}));
+}
+
+TEST(OutsideSignals, TerminateOrHangupWhileAStepRunsEndsTheProgramByThatSignal) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    FaultRepo repo;
+    repo.set("FAULT_STEP", "hang");
+    PtyProcess term(repo.program());
+    const pid_t step = startHangingStep(repo, term);
+    ASSERT_GT(step, 0) << term.screenText();
+    term.signal(signal);
+    expectEndedBy(term, signal);
+    // No summary step ran: the program did not outlive the signal.
+    for (const Call& call : repo.calls())
+      EXPECT_EQ(std::find(call.args.begin(), call.args.end(), "--summary"), call.args.end());
+    // Here the program leads the terminal's session, so its end hangs up the
+    // foreground group and the step with it; under a shell the step would see
+    // no signal from us.
+    EXPECT_TRUE(eventually([&] { return ended(step); })) << "step " << step << " still runs";
+    if (!ended(step)) ::kill(step, SIGKILL);
+  }
+}
+
+}  // namespace
+}  // namespace faults
