@@ -62,12 +62,10 @@ TEST(FloodingBackend, HundredMegabytePlanStaysScrollable) {
       << term.screenText();
   EXPECT_TRUE(term.screen().contains("↑/↓ scroll")) << term.screenText();
 
-  // Each 100-byte line wraps into two rows at 80 columns: 20 rows down is line 11.
-  for (int i = 0; i < 20; ++i) term.send(keys::down);
+  for (int i = 0; i < 10; ++i) term.send(keys::down);
   EXPECT_TRUE(term.waitUntil([](const VirtualScreen& s) { return s.row(3).starts_with("  line 0000011 x"); },
                              std::chrono::minutes(2)))
       << term.screenText();
-  term.send(keys::up);
   term.send(keys::up);
   EXPECT_TRUE(term.waitUntil([](const VirtualScreen& s) { return s.row(3).starts_with("  line 0000010 x"); },
                              std::chrono::minutes(2)))
@@ -147,10 +145,18 @@ TEST(TemporaryDirectory, MissingOrUnusableIsAnErrorOnThePreview) {
 }
 
 // The frame a plan must not break: the header on top and the hints below, on
-// the alternate screen.
+// the alternate screen, in the terminal's own colours.
 bool frameIntact(const VirtualScreen& s) {
-  return s.altScreen() && s.row(0) == "  Ombrel" && s.row(1) == "  Final preview  ·  Stock" &&
-         s.contains("↑/↓ scroll · Esc back · Enter save") && s.contains("b bootloader · p pending updates");
+  if (!s.altScreen() || s.row(0) != "  Ombrel" || s.row(1) != "  Final preview  ·  Stock") return false;
+  for (int row = 0; row < s.height(); ++row) {
+    const int at = s.find(row, "Esc back · Enter save");
+    if (at < 0) continue;
+    const testsupport::Cell hint = s.cell(row, at);
+    return hint.background == testsupport::Colour::standardColour() &&
+           hint.foreground == testsupport::Colour::standardColour() && !hint.reverse &&
+           s.contains("b bootloader · p pending updates");
+  }
+  return false;
 }
 
 TEST(HostileOutput, InvalidTextAndEscapeSequencesInAPlanKeepTheFrame) {
@@ -158,17 +164,20 @@ TEST(HostileOutput, InvalidTextAndEscapeSequencesInAPlanKeepTheFrame) {
     const char* name;
     std::string plan;
     const char* visible;  // plan text that must show
+    std::string banned;   // bytes of the plan that must never reach the terminal
   };
   const Case cases[] = {
-      {"invalid UTF-8", "bad \xff\xfe bytes \xc3( end\nnext \xe2\x82 line\n", "next"},
-      {"carriage return and backspace", "first\rXY\b\b line\nsecond line\n", "second line"},
-      {"clear the screen", "before\n\x1b[2J\x1b[Hafter\n", "after"},
-      {"leave the alternate screen", "before\n\x1b[?1049lafter\n", "after"},
-      {"full reset", "before\n\x1b" "cafter\n", "after"},
-      {"move the cursor over the header", "before\n\x1b[1;1HOWNED\n", "before"},
-      {"scroll region", "before\n\x1b[2;3rafter\n", "after"},
-      {"line-drawing character set", "before\n\x1b(0after\n", "before"},
-      {"window title", "before\n\x1b]0;title\x07" "after\n", "after"},
+      {"invalid UTF-8", "bad \xff\xfe bytes\nnext \xe2\x82 line\n", "bad \xef\xbf\xbd\xef\xbf\xbd bytes", "\xff\xfe"},
+      {"carriage return and backspace", "first\rXY\b\b line\nsecond line\n", "second line", "\rXY"},
+      {"clear the screen", "before\n\x1b[2J\x1b[Hafter\n", "after", "\x1b[2J"},
+      {"leave the alternate screen", "before\n\x1b[?1049lafter\n", "after", "\x1b[?1049l"},
+      {"full reset", "before\n\x1b" "cafter\n", "after", "\x1b" "c"},
+      {"move the cursor over the header", "before\n\x1b[1;1HOWNED\n", "before", "\x1b[1;1HOWNED"},
+      {"scroll region", "before\n\x1b[2;3rafter\n", "after", "\x1b[2;3r"},
+      {"line-drawing character set", "before\n\x1b(0after\n", "before", "\x1b(0"},
+      {"window title and clipboard", "before\n\x1b]0;title\x07\x1b]52;c;aGk=\x07" "after\n", "after", "\x1b]"},
+      {"8-bit control sequence introducer", "before\n\xc2\x9b" "2J\xc2\x9b?1049lafter\n", "after", "\xc2\x9b"},
+      {"colours left open", "before\n\x1b[7;41;97mred and reversed\n", "red and reversed", "\x1b[7;41;97mred and reversed\x1b[K"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +192,11 @@ TEST(HostileOutput, InvalidTextAndEscapeSequencesInAPlanKeepTheFrame) {
     term.send(keys::down);
     term.send(keys::up);
     EXPECT_TRUE(term.waitUntil(frameIntact)) << term.screenText();
+    const std::string& output = term.output();
+    const std::size_t wizardOpen = output.find("Final preview");
+    ASSERT_NE(wizardOpen, std::string::npos);
+    EXPECT_EQ(output.find(c.banned, wizardOpen), std::string::npos)
+        << "reached the terminal: " << testing::PrintToString(c.banned);
 
     term.send("q");
     const auto status = term.waitExit();
