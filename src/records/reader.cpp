@@ -150,21 +150,7 @@ bool Reader::memberKey(std::string& key) {
   return readString(key) && expect(':', "expected ':' after a member key");
 }
 
-bool Reader::endMember(bool& more) {
-  skipSpace();
-  if (p_ < end_ && *p_ == ',') {
-    ++p_;
-    more = true;
-    return true;
-  }
-  if (p_ < end_ && *p_ == '}') {
-    ++p_;
-    --depth_;
-    more = false;
-    return true;
-  }
-  return fail("expected ',' or '}'");
-}
+bool Reader::endMember(bool& more) { return endItem('}', more); }
 
 bool Reader::beginArray(bool& more) {
   if (!open()) return false;
@@ -177,20 +163,23 @@ bool Reader::beginArray(bool& more) {
   return true;
 }
 
-bool Reader::endElement(bool& more) {
+bool Reader::endElement(bool& more) { return endItem(']', more); }
+
+// Takes the "," before the next member or element, or the bracket `close`.
+bool Reader::endItem(char close, bool& more) {
   skipSpace();
   if (p_ < end_ && *p_ == ',') {
     ++p_;
     more = true;
     return true;
   }
-  if (p_ < end_ && *p_ == ']') {
+  if (p_ < end_ && *p_ == close) {
     ++p_;
     --depth_;
     more = false;
     return true;
   }
-  return fail("expected ',' or ']'");
+  return fail(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
 }
 
 // Decodes the escape after a backslash into `out`, or only checks it when
