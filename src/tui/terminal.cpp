@@ -184,9 +184,10 @@ void Terminal::resume() {
     return;
   }
   // Still on our screen (stopped by SIGSTOP, which we never see): entering it
-  // again would lose the cursor position saved for the normal screen.
+  // again would lose the cursor position saved for the normal screen. Keys
+  // typed since are the user's next input, not noise: keep them.
   const termios raw = rawFrom(state.saved);
-  ::tcsetattr(input_, TCSAFLUSH, &raw);
+  ::tcsetattr(input_, TCSANOW, &raw);
   write(kModeBytes);
 }
 
