@@ -47,10 +47,11 @@ test-asan:
 
 # The runtime, job and backend tests, which use threads, under ThreadSanitizer.
 TSAN_TESTS ?= ^(Runtime|Loop|Jobs|LoadBackups|LoadProposals|MakePreview|BackupPreview|ProposalPreview|Process|Capture)\.
+TSAN_TARGETS ?= tui_terminal_tests wizard_tests backend_tests
 test-tsan:
 	@scripts/install-deps --sanitize
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOMBREL_SANITIZE=thread >/dev/null
-	@cmake --build build-tsan -j$(JOBS)
+	@cmake --build build-tsan -j$(JOBS) --target $(TSAN_TARGETS)
 	PATH="$(TEST_PATH)" TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -R '$(TSAN_TESTS)'
 
