@@ -145,7 +145,10 @@ int launch(const wizard::model& final, const records::catalog& catalog, std::FIL
   if (base::Status failed = replaceFile(selectionPath, records::encodeIndented(final.selection))) {
     return report(err, failed->text);
   }
-  std::fprintf(out, "%s\n", final.preview.c_str());
+  // Byte for byte: a plan may hold anything, a NUL byte included.
+  const std::string& preview = final.preview;
+  std::fwrite(preview.data(), 1, preview.size(), out);
+  std::fputc('\n', out);
   std::fprintf(out, "\nSaved selection: %s\n", selectionPath.c_str());
 
   StepRunner steps(final.repo, selectionPath, makeRunID(), out);

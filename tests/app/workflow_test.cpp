@@ -236,6 +236,8 @@ TEST(Workflow, OutputAndStatus) {
        "Cannot create the combined report: exit status 7\n", 130},
       {"killed step", "i", "--install-packages=kill", "plan", "", "signal: killed\n", 1},
       {"device preset fails", "n", "--save-device=2", "plan", "", "exit status 2\n", 1},
+      {"preview with a NUL byte and escapes, unchanged", "s", "", std::string("a\0b\x1b[31mc", 8),
+       "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n", "", 0},
       {"empty preview", "s", "", "",
        "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n", "", 0},
   };
