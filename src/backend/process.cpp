@@ -145,6 +145,8 @@ Registry& registry() {
 
 // Reads both pipes until each reports its end; poll keeps a child that fills
 // one pipe while we block on the other from deadlocking us.
+constexpr std::size_t kBigOutput = std::size_t{8} << 20;
+
 void drain(Descriptor& output, Descriptor& errors, std::string& kept) {
   char buffer[65536];
   pollfd fds[2] = {{output.get(), POLLIN, 0}, {errors.get(), POLLIN, 0}};
@@ -164,7 +166,15 @@ void drain(Descriptor& output, Descriptor& errors, std::string& kept) {
         --open;
         continue;
       }
-      if (i == 0) kept.append(buffer, static_cast<std::size_t>(n));
+      if (i == 0) {
+        // Once the output is past one buffer, room for several megabytes is
+        // taken at once: the pages are only backed once written, and the
+        // output is not copied again and again into ever larger blocks, each
+        // copy touching fresh memory.
+        const std::size_t size = kept.size() + static_cast<std::size_t>(n);
+        if (size > sizeof buffer && kept.capacity() < kBigOutput) kept.reserve(kBigOutput);
+        kept.append(buffer, static_cast<std::size_t>(n));
+      }
     }
   }
 }
