@@ -167,6 +167,7 @@ bool Reader::endElement(bool& more) { return endItem(']', more); }
 
 // Takes the "," before the next member or element, or the bracket `close`.
 bool Reader::endItem(char close, bool& more) {
+  more = false;
   skipSpace();
   if (p_ < end_ && *p_ == ',') {
     ++p_;
@@ -393,7 +394,9 @@ void Reader::mismatch(const Path* path, std::string_view expected, std::string_v
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const Path& s = **it;
     if (s.isIndex) {
-      text += "[" + std::to_string(s.index) + "]";
+      text += '[';
+      text += std::to_string(s.index);
+      text += ']';
     } else {
       if (!text.empty()) text += ".";
       // Escaped, since keys come from the document and the text may reach a terminal.
