@@ -133,16 +133,7 @@ bool Reader::open() {
   return true;
 }
 
-bool Reader::beginObject(bool& more) {
-  if (!open()) return false;
-  skipSpace();
-  more = !(p_ < end_ && *p_ == '}');
-  if (!more) {
-    ++p_;
-    --depth_;
-  }
-  return true;
-}
+bool Reader::beginObject(bool& more) { return beginItems('}', more); }
 
 bool Reader::memberKey(std::string& key) {
   skipSpace();
@@ -152,10 +143,14 @@ bool Reader::memberKey(std::string& key) {
 
 bool Reader::endMember(bool& more) { return endItem('}', more); }
 
-bool Reader::beginArray(bool& more) {
+bool Reader::beginArray(bool& more) { return beginItems(']', more); }
+
+// Opens the bracket at the current position; an empty one closes at once.
+bool Reader::beginItems(char close, bool& more) {
+  more = false;
   if (!open()) return false;
   skipSpace();
-  more = !(p_ < end_ && *p_ == ']');
+  more = !(p_ < end_ && *p_ == close);
   if (!more) {
     ++p_;
     --depth_;

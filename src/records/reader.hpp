@@ -69,6 +69,7 @@ class Reader {
   const std::optional<std::string>& firstMismatch() const { return mismatch_; }
 
  private:
+  bool beginItems(char close, bool& more);
   bool endItem(char close, bool& more);
   bool fail(std::string_view what);
   void skipSpace();
