@@ -46,14 +46,20 @@ test-asan:
 	  ctest --test-dir build-asan --output-on-failure -j$(JOBS)
 
 # The runtime, job and backend tests, which use threads, under ThreadSanitizer.
+# ThreadSanitizer defers asynchronous signals to its own safe points and, in
+# about one run in twenty under load, never delivers a termination signal sent
+# to the idle program (the handler is installed, the self-pipe stays empty; the
+# plain build never misses one). That test checks signal delivery, not threads,
+# and runs in the plain and AddressSanitizer suites.
 TSAN_TESTS ?= ^(Runtime|Loop|Jobs|LoadBackups|LoadProposals|MakePreview|BackupPreview|ProposalPreview|Process|Capture)\.
+TSAN_EXCLUDE ?= ^Runtime\.TerminationSignals
 TSAN_TARGETS ?= tui_terminal_tests wizard_tests backend_tests
 test-tsan:
 	@scripts/install-deps --sanitize
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOMBREL_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan -j$(JOBS) --target $(TSAN_TARGETS)
 	PATH="$(TEST_PATH)" TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -R '$(TSAN_TESTS)'
+	  ctest --test-dir build-tsan --output-on-failure -j$(JOBS) -R '$(TSAN_TESTS)' -E '$(TSAN_EXCLUDE)'
 
 # Benchmarks: a Release build with the benchmark programs, then every figure,
 # ratio and target (docs/performance.md). Installs dialog and whiptail to compare.
