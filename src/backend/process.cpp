@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -280,7 +279,6 @@ std::optional<ProcessError> runAttached(const CommandLine& command) {
   static std::mutex attached;
   std::lock_guard lock(attached);
   // Our own lines must reach the terminal before the step's.
-  std::cout.flush();
   std::fflush(stdout);
 
   // As system(3) does: a Ctrl+C at the terminal is meant for the step, and we

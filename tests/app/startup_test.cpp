@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "records/json.hpp"
 #include "scratch.hpp"
 
 extern char** environ;
@@ -60,6 +61,64 @@ TEST(Startup, CatalogueFailures) {
     } else {
       EXPECT_FALSE(start.error().text.empty());
       EXPECT_EQ(start.error().text.find("Cannot load"), std::string::npos);
+    }
+  }
+}
+
+// The backend may print its whole catalogue and pause before it ends; what
+// follows the pause still counts, as if it had all come at once.
+TEST(Startup, CatalogueFollowedByAPause) {
+  const std::string catalogue =
+      R"({"groups": ["base", "tidewm"], "extras": {"a": "x"}, "stock": {"profile": "stock"}})";
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;  // printed with a pause after each
+    int exitStatus;
+    std::string error;  // "decode": the error of decoding all the parts at once
+  };
+  const Case cases[] = {
+      {"all of it, then the end", {catalogue + "\n"}, 0, ""},
+      {"in two parts", {catalogue.substr(0, 24), catalogue.substr(24)}, 0, ""},
+      {"then a warning line", {catalogue + "\n", "warning: late\n"}, 0, "decode"},
+      {"then a second value", {catalogue, "{}"}, 0, "decode"},
+      {"then a failure", {catalogue + "\n"}, 3, "Cannot load the installer catalogue: exit status 3"},
+      {"a member of the wrong kind", {R"({"groups": "base"})"}, 0, "decode"},
+  };
+  // Prints the files part0, part1 ... next to it, pausing after each.
+  const std::string script =
+      "import os, sys, time\n"
+      "here = os.path.dirname(os.path.abspath(__file__))\n"
+      "i = 0\n"
+      "while os.path.exists(os.path.join(here, 'part%d' % i)):\n"
+      "    sys.stdout.buffer.write(open(os.path.join(here, 'part%d' % i), 'rb').read())\n"
+      "    sys.stdout.flush()\n"
+      "    time.sleep(0.05)\n"
+      "    i += 1\n"
+      "sys.exit(int(open(os.path.join(here, 'status')).read()))\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo(script);
+    std::string all;
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+      scratch::writeFile(repo.dir / ("lib/part" + std::to_string(i)), c.parts[i]);
+      all += c.parts[i];
+    }
+    scratch::writeFile(repo.dir / "lib/status", std::to_string(c.exitStatus));
+
+    base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+    if (c.error.empty()) {
+      ASSERT_TRUE(start) << start.error().text;
+      EXPECT_EQ(start.value().catalog, records::decodeCatalog(all).value);
+      EXPECT_EQ(start.value().catalog.Groups, (records::TextList{{"base", "tidewm"}}));
+      continue;
+    }
+    ASSERT_FALSE(start);
+    if (c.error == "decode") {
+      const auto whole = records::decodeCatalog(all);
+      ASSERT_TRUE(whole.error);
+      EXPECT_EQ(start.error().text, whole.error->text);
+    } else {
+      EXPECT_EQ(start.error().text, c.error);
     }
   }
 }

@@ -333,7 +333,7 @@ testing::AssertionResult wrappedAt(const VirtualScreen& s, int width) {
       return testing::AssertionFailure() << "row " << row << " is wider than " << limit << ": " << content;
     }
     for (std::size_t at = 0; at < content.size(); at += 4) {
-      char word[8];
+      char word[16];
       std::snprintf(word, sizeof word, "w%02d", next++);
       if (content.compare(at, 3, word) != 0) return testing::AssertionFailure() << "expected " << word << " in " << content;
     }
