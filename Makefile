@@ -63,8 +63,9 @@ test-tsan:
 
 # Benchmarks: a Release build with the benchmark programs, then every figure,
 # ratio and target (docs/performance.md). Installs dialog and whiptail to compare.
+# The backend runs on the system interpreter, as on a fresh machine.
 bench:
 	@scripts/install-deps --bench
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DOMBREL_BENCH=ON >/dev/null
 	@cmake --build build-bench -j$(JOBS) --target ombrel wizard_bench decode_bench
-	bench/run --build build-bench
+	PATH="$(TEST_PATH)" bench/run --build build-bench
