@@ -219,13 +219,13 @@ bool Reader::escape(std::string* out) {
   return true;
 }
 
-bool Reader::readString(std::string& out) {
-  out.clear();
+bool Reader::scanString(std::string* out) {
+  if (out) out->clear();
   ++p_;  // the opening quotation mark
   for (;;) {
     const char* start = p_;
     p_ = skipPlain(p_, end_);
-    out.append(start, static_cast<std::size_t>(p_ - start));
+    if (out) out->append(start, static_cast<std::size_t>(p_ - start));
     if (p_ == end_) return fail("unterminated string");
     const auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
@@ -234,36 +234,17 @@ bool Reader::readString(std::string& out) {
     }
     if (c == '\\') {
       ++p_;
-      if (!escape(&out)) return false;
+      if (!escape(out)) return false;
     } else if (c < 0x20) {
       return fail("control character in a string");
+    } else if (!out) {
+      ++p_;  // passing over: invalid UTF-8 only matters to the text read
     } else if (std::size_t n = utf8::sequenceLength(p_, end_); n > 0) {
-      out.append(p_, n);
+      out->append(p_, n);
       p_ += n;
     } else {
-      out.append(utf8::replacement);
+      out->append(utf8::replacement);
       ++p_;
-    }
-  }
-}
-
-bool Reader::skipString() {
-  ++p_;
-  for (;;) {
-    p_ = skipPlain(p_, end_);
-    if (p_ == end_) return fail("unterminated string");
-    const auto c = static_cast<unsigned char>(*p_);
-    if (c == '"') {
-      ++p_;
-      return true;
-    }
-    if (c == '\\') {
-      ++p_;
-      if (!escape(nullptr)) return false;
-    } else if (c < 0x20) {
-      return fail("control character in a string");
-    } else {
-      ++p_;  // any other byte: invalid UTF-8 only becomes U+FFFD
     }
   }
 }

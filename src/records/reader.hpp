@@ -50,7 +50,7 @@ class Reader {
   bool endElement(bool& more);
 
   // Read the value that `peek` announced.
-  bool readString(std::string& out);
+  bool readString(std::string& out) { return scanString(&out); }
   bool readNumber(Number& out);
   bool readBoolean(bool& out);
   bool readNull();
@@ -75,7 +75,10 @@ class Reader {
   void skipSpace();
   bool expect(char c, std::string_view what);
   bool open();
-  bool skipString();
+  bool skipString() { return scanString(nullptr); }
+  // A string from its opening quotation mark: its text into `out` when given,
+  // else only checked and passed over.
+  bool scanString(std::string* out);
   bool escape(std::string* out);
   bool literal(std::string_view word);
 

@@ -78,6 +78,20 @@ Drive key(std::string_view k) {
   };
 }
 
+// Opens a list with `key`, waits for its first row, opens that row's preview
+// and confirms it with Enter.
+Drive confirmFromList(std::string_view key, std::string_view list, std::string_view row,
+                      std::string_view preview, std::string_view hint) {
+  return [=](Wizard& w) {
+    if (auto ok = w.pressToStage(key, list); !ok) return ok;
+    if (auto ok = w.waitText(row); !ok) return ok;
+    if (auto ok = w.pressToStage(keys::enter, preview); !ok) return ok;
+    if (auto ok = w.waitText(hint); !ok) return ok;
+    w.term.send(keys::enter);
+    return testing::AssertionSuccess();
+  };
+}
+
 const std::string noWorkflow = "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n";
 
 TEST(Workflow, EachActionKeyRunsItsStepsAfterSavingTheSelection) {
@@ -107,25 +121,13 @@ TEST(Workflow, EachActionKeyRunsItsStepsAfterSavingTheSelection) {
       {"s", key("s"), {}, plan, noWorkflow},
       {"enter", key(keys::enter), {}, plan, noWorkflow},
       {"u from a backup",
-       [](Wizard& w) {
-         if (auto ok = w.pressToStage("u", "Config backups"); !ok) return ok;
-         if (auto ok = w.waitText("2025-03-01-configs — 3 files"); !ok) return ok;
-         if (auto ok = w.pressToStage(keys::enter, "Restore backup preview"); !ok) return ok;
-         if (auto ok = w.waitText("Enter restore with confirmation"); !ok) return ok;
-         w.term.send(keys::enter);
-         return testing::AssertionSuccess();
-       },
+       confirmFromList("u", "Config backups", "2025-03-01-configs — 3 files", "Restore backup preview",
+                       "Enter restore with confirmation"),
        {"user --restore-backup 2025-03-01-configs", "user --summary --workflow backup"},
        "Restore plan for 2025-03-01-configs\nwould restore its files\n", "step --summary --workflow backup\n"},
       {"p from a ready proposal",
-       [](Wizard& w) {
-         if (auto ok = w.pressToStage("p", "Pending config updates"); !ok) return ok;
-         if (auto ok = w.waitText("editor-update [ready]"); !ok) return ok;
-         if (auto ok = w.pressToStage(keys::enter, "Config update diff"); !ok) return ok;
-         if (auto ok = w.waitText("Enter accept with confirmation"); !ok) return ok;
-         w.term.send(keys::enter);
-         return testing::AssertionSuccess();
-       },
+       confirmFromList("p", "Pending config updates", "editor-update [ready]", "Config update diff",
+                       "Enter accept with confirmation"),
        {"user --accept-proposal editor-update", "user --summary --workflow proposal"},
        "Proposal editor-update\nTarget: somewhere\nStatus: ready\n-old line\n+new line\n",
        "step --summary --workflow proposal\n"},

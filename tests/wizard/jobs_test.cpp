@@ -283,6 +283,20 @@ const ListingCase listingCases[] = {
     {"empty output", {"", "", 0, ""}, {}, "<reader>"},
 };
 
+void expectListingError(const std::optional<base::Error>& err, const std::optional<std::string>& want) {
+  if (!want) {
+    EXPECT_FALSE(err) << err->text;
+  } else if (*want == "<reader>") {
+    ASSERT_TRUE(err);
+    EXPECT_FALSE(err->text.empty());
+  } else if (*want == "signal: ") {
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(err->text.starts_with("signal: ")) << err->text;
+  } else {
+    EXPECT_EQ(errText(err), want);
+  }
+}
+
 TEST(LoadBackups, Listings) {
   std::vector<ListingCase> cases(std::begin(listingCases), std::end(listingCases));
   cases.push_back({"array", {R"([{"id":"b1","count":3},{"id":"b0","count":0}])", "", 0, ""}, {"b1", "b0"}, std::nullopt});
@@ -295,17 +309,7 @@ TEST(LoadBackups, Listings) {
     std::vector<std::string> ids;
     for (const records::backupChoice& b : backups.choices) ids.push_back(b.ID);
     EXPECT_EQ(ids, c.ids);
-    if (!c.err) {
-      EXPECT_FALSE(backups.err) << backups.err->text;
-    } else if (*c.err == "<reader>") {
-      ASSERT_TRUE(backups.err);
-      EXPECT_FALSE(backups.err->text.empty());
-    } else if (*c.err == "signal: ") {
-      ASSERT_TRUE(backups.err);
-      EXPECT_TRUE(backups.err->text.starts_with("signal: ")) << backups.err->text;
-    } else {
-      EXPECT_EQ(errText(backups.err), c.err);
-    }
+    expectListingError(backups.err, c.err);
   }
 }
 
@@ -335,17 +339,7 @@ TEST(LoadProposals, Listings) {
     std::vector<std::string> ids;
     for (const records::proposalChoice& p : proposals.choices) ids.push_back(p.ID);
     EXPECT_EQ(ids, c.ids);
-    if (!c.err) {
-      EXPECT_FALSE(proposals.err) << proposals.err->text;
-    } else if (*c.err == "<reader>") {
-      ASSERT_TRUE(proposals.err);
-      EXPECT_FALSE(proposals.err->text.empty());
-    } else if (*c.err == "signal: ") {
-      ASSERT_TRUE(proposals.err);
-      EXPECT_TRUE(proposals.err->text.starts_with("signal: ")) << proposals.err->text;
-    } else {
-      EXPECT_EQ(errText(proposals.err), c.err);
-    }
+    expectListingError(proposals.err, c.err);
   }
 }
 
