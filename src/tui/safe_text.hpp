@@ -3,15 +3,18 @@
 // (plans, diffs, labels from the catalogue); a stray sequence in it that clears
 // the screen, moves the cursor, leaves the alternate screen or writes the
 // clipboard would break the frame or worse. Colours are kept, since plans may
-// use them; everything else that the terminal would act on is dropped.
+// use them; everything else that the terminal would act on is dropped, and so
+// is what would make text read otherwise than it is (hidden, or reordered).
 #include <string>
 #include <string_view>
 
 namespace tui {
 
 // `line` with only printable text and SGR (colour) sequences: other escape
-// sequences, control characters and C1 controls are removed, a tab becomes a
-// space, and bytes that are not valid UTF-8 become U+FFFD.
+// sequences, control characters, C1 controls and the bidirectional override
+// and isolate controls are removed, the conceal attribute (8) leaves SGR
+// sequences (a sequence left with no parameter goes), a tab becomes a space,
+// and bytes that are not valid UTF-8 become U+FFFD.
 std::string safeLine(std::string_view line);
 
 }  // namespace tui

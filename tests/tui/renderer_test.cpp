@@ -151,11 +151,58 @@ TEST(SafeLine, KeepsTextAndColoursOnly) {
       {"invalid bytes become U+FFFD", "a\x9b" "b\xff", "a\xef\xbf\xbd" "b\xef\xbf\xbd"},
       {"truncated UTF-8 becomes U+FFFD", "a\xe6\x97", "a\xef\xbf\xbd\xef\xbf\xbd"},
       {"encoded surrogate becomes U+FFFD", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {"bidi overrides and isolates dropped, neighbours kept",
+       "a\xe2\x80\xae" "b\xe2\x80\xaa" "c\xe2\x81\xa6" "d\xe2\x81\xa9" "e\xe2\x80\xa9" "f\xe2\x81\xaa" "g",
+       "abcde\xe2\x80\xa9" "f\xe2\x81\xaa" "g"},
+      {"every bidi control in both ranges dropped",
+       "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9x", "x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(safeLine(c.line), c.want);
   }
+}
+
+// Conceal (8) would hide text; it is an attribute, whereas an 8 that is an
+// argument of an extended colour is a colour and stays.
+TEST(SafeLine, DropsConcealButNotColourIndexEight) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"conceal alone: the sequence goes, no reset instead", "a\x1b[8mb", "ab"},
+      {"conceal with leading zeros", "a\x1b[08mb", "ab"},
+      {"conceal among attributes", "\x1b[1;8mx", "\x1b[1mx"},
+      {"conceal first and last", "\x1b[8;31;8mx", "\x1b[31mx"},
+      {"conceal with a sub-parameter is one parameter", "\x1b[8:1;4mx", "\x1b[4mx"},
+      {"an empty parameter stays a reset", "\x1b[;8mx", "\x1b[mx"},
+      {"indexed colour 8 kept", "\x1b[38;5;8mx\x1b[48;5;8my\x1b[58;5;8mz",
+       "\x1b[38;5;8mx\x1b[48;5;8my\x1b[58;5;8mz"},
+      {"direct colour with 8s kept", "\x1b[38;2;8;8;8mx\x1b[48;2;1;8;200mx", "\x1b[38;2;8;8;8mx\x1b[48;2;1;8;200mx"},
+      {"colon colours are one parameter", "\x1b[38:5:8;8mx\x1b[38:2::8:8:8mx", "\x1b[38:5:8mx\x1b[38:2::8:8:8mx"},
+      {"conceal after an extended colour dropped", "\x1b[38;5;8;8mx\x1b[38;2;8;8;8;8mx", "\x1b[38;5;8mx\x1b[38;2;8;8;8mx"},
+      {"other parameters with an 8 in them kept", "\x1b[28;18;80;38;5;88mx", "\x1b[28;18;80;38;5;88mx"},
+      {"bright colours untouched", "\x1b[98;108mx", "\x1b[98;108mx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(safeLine(c.line), c.want);
+  }
+}
+
+TEST(Renderer, ConcealedAndReorderedTextShowsAsWritten) {
+  Renderer renderer;
+  const std::string frame =
+      renderer.frame("keep \x1b[1;8msecret\x1b[0m\nabc\xe2\x80\xae" "def\xe2\x80\xac" "ghi", {30, 3});
+  EXPECT_EQ(frame.find("8m"), std::string::npos) << frame;
+  EXPECT_EQ(frame.find("\xe2\x80"), std::string::npos) << frame;
+  VirtualScreen screen(30, 3);
+  screen.feed(frame);
+  EXPECT_EQ(screen.row(0), "keep secret");
+  EXPECT_TRUE(screen.cell(0, 5).bold);
+  EXPECT_EQ(screen.row(1), "abcdefghi");
 }
 
 TEST(Renderer, HostileSequencesInAViewDoNotReachTheScreen) {
