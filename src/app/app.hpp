@@ -1,5 +1,5 @@
 #pragma once
-// The program's entry: version query, start-up, the wizard, then saving and the
+// The program's entry: the command line, start-up, the wizard, then saving and the
 // chosen workflow. Returns the exit status.
 
 namespace app {

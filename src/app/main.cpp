@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
+#include "app/command_line.hpp"
 #include "app/startup.hpp"
 #include "app/workflow.hpp"
 #include "backend/backend.hpp"
@@ -35,9 +37,21 @@ int fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("Ombrel TUI 0.1.2\n");
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const base::Result<Invocation> invocation = readCommandLine(arguments);
+  if (!invocation) {
+    std::fprintf(stderr, "%s\n%s\n", invocation.error().text.c_str(), std::string(helpHint()).c_str());
+    return 2;
+  }
+  if (invocation.value().request != Request::wizard) {
+    const std::string text = invocation.value().request == Request::help ? usageText() : versionLine();
+    std::fputs(text.c_str(), stdout);
     return 0;
+  }
+  for (const std::string& folder : invocation.value().folders) {
+    if (::chdir(folder.c_str()) != 0) {
+      return fail("Cannot enter the folder '" + folder + "': " + std::strerror(errno));
+    }
   }
 
   base::Result<std::string> repo = workingDirectory();

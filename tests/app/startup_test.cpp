@@ -7,6 +7,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "app/command_line.hpp"
+#include "app/version.hpp"
 #include "records/json.hpp"
 #include "scratch.hpp"
 
@@ -219,22 +221,88 @@ Ran runProgram(const std::string& dir, const std::vector<std::string>& args) {
           scratch::readFile(errPath)};
 }
 
+// Every kind of command line through the built program. Two repositories sit
+// side by side, `here` (the working directory) and `there`; their backend
+// leaves a trace naming the folder it ran in, so a case shows whether the
+// repository was touched at all, and which one.
 TEST(Program, CommandLine) {
-  Repo repo(catalogScript);
-  Ran version = runProgram(repo.dir.path(), {"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "Ombrel TUI 0.1.2\n");
-  EXPECT_EQ(version.err, "");
+  enum class Out { nothing, usage, version };
+  enum class Backend { untouched, here, there };
+  // The wizard needs a terminal, which these runs lack: it says so after the
+  // backend gave its catalogue.
+  const std::string noTerminal = "terminal";
+  const std::string hint = "\nTry 'ombrel --help' for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    Out out;
+    std::string err;  // exact, except `noTerminal`, which only has to appear
+    Backend backend;
+  };
+  const Case cases[] = {
+      {{}, 1, Out::nothing, noTerminal, Backend::here},
+      {{"--help"}, 0, Out::usage, "", Backend::untouched},
+      {{"-h"}, 0, Out::usage, "", Backend::untouched},
+      {{"--bogus", "--help"}, 0, Out::usage, "", Backend::untouched},
+      {{"-C", "../nowhere", "--help"}, 0, Out::usage, "", Backend::untouched},
+      {{"--version", "-h"}, 0, Out::usage, "", Backend::untouched},
+      {{"stray", "-h"}, 0, Out::usage, "", Backend::untouched},
+      {{"--version"}, 0, Out::version, "", Backend::untouched},
+      {{"--version", "stray"}, 0, Out::version, "", Backend::untouched},
+      {{"--bogus", "--version"}, 0, Out::version, "", Backend::untouched},
+      {{"-C", "../there", "--version"}, 0, Out::version, "", Backend::untouched},
+      {{"-C", "../there"}, 1, Out::nothing, noTerminal, Backend::there},
+      {{"-C../there"}, 1, Out::nothing, noTerminal, Backend::there},
+      {{"--repo", "../there"}, 1, Out::nothing, noTerminal, Backend::there},
+      {{"--repo=../there"}, 1, Out::nothing, noTerminal, Backend::there},
+      {{"-C", "..", "--repo", "there"}, 1, Out::nothing, noTerminal, Backend::there},
+      {{"-C", "../nowhere"}, 1, Out::nothing,
+       "Cannot enter the folder '../nowhere': No such file or directory\n", Backend::untouched},
+      {{"-C", "../file"}, 1, Out::nothing, "Cannot enter the folder '../file': Not a directory\n",
+       Backend::untouched},
+      {{"--bogus"}, 2, Out::nothing, "ombrel: unrecognized option '--bogus'" + hint, Backend::untouched},
+      {{"-x"}, 2, Out::nothing, "ombrel: invalid option -- 'x'" + hint, Backend::untouched},
+      {{"stray"}, 2, Out::nothing, "ombrel: unexpected argument 'stray'" + hint, Backend::untouched},
+      {{"-C", "../there", "stray"}, 2, Out::nothing, "ombrel: unexpected argument 'stray'" + hint,
+       Backend::untouched},
+      {{"-C"}, 2, Out::nothing, "ombrel: option requires an argument -- 'C'" + hint, Backend::untouched},
+      {{"--repo"}, 2, Out::nothing, "ombrel: option '--repo' requires an argument" + hint,
+       Backend::untouched},
+      {{"--repo="}, 2, Out::nothing,
+       "ombrel: option '--repo' needs a folder, not an empty name" + hint, Backend::untouched},
+  };
+  const std::string tracing =
+      "import os\n"
+      "root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))\n"
+      "open(os.path.join(root, 'ran'), 'w').write(os.getcwd())\n" +
+      std::string(catalogScript).substr(std::string(catalogScript).find('\n') + 1);
+  for (const Case& c : cases) {
+    std::string name = "ombrel";
+    for (const std::string& a : c.args) name += " " + a;
+    SCOPED_TRACE(name);
+    scratch::Directory root;
+    ::mkdir((root / "here").c_str(), 0755);
+    ::mkdir((root / "there").c_str(), 0755);
+    for (const char* repo : {"here", "there"}) {
+      ::mkdir((root / repo + "/lib").c_str(), 0755);
+      scratch::writeFile(root / repo + "/lib/rice.py", tracing, 0755);
+    }
+    scratch::writeFile(root / "file", "");
 
-  // Anything else starts the wizard, which needs a terminal: here it says so.
-  for (std::vector<std::string> args : {std::vector<std::string>{"--version", "x"},
-                                        std::vector<std::string>{"--help"},
-                                        std::vector<std::string>{}}) {
-    SCOPED_TRACE(args.empty() ? "no arguments" : args.back());
-    Ran ran = runProgram(repo.dir.path(), args);
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.out, "");
-    EXPECT_NE(ran.err.find("terminal"), std::string::npos) << ran.err;
+    const Ran ran = runProgram(root / "here", c.args);
+    EXPECT_EQ(ran.status, c.status);
+    const std::string out = c.out == Out::usage     ? app::usageText()
+                            : c.out == Out::version ? "Ombrel TUI " + std::string(app::version) + "\n"
+                                                    : "";
+    EXPECT_EQ(ran.out, out);
+    if (c.err == noTerminal) {
+      EXPECT_NE(ran.err.find(noTerminal), std::string::npos) << ran.err;
+    } else {
+      EXPECT_EQ(ran.err, c.err);
+    }
+    // The backend ran in the repository it was started for, and only there.
+    EXPECT_EQ(scratch::readFile(root / "here/ran"), c.backend == Backend::here ? root / "here" : "");
+    EXPECT_EQ(scratch::readFile(root / "there/ran"), c.backend == Backend::there ? root / "there" : "");
   }
 }
 

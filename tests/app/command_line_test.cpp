@@ -1,0 +1,84 @@
+// The command line read as values: what each argument list asks for, and the
+// exact line that names a wrong argument.
+#include "app/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::Invocation;
+using app::Request;
+
+TEST(CommandLine, Reading) {
+  struct Case {
+    std::vector<std::string_view> arguments;
+    Invocation wanted;   // when `error` is empty
+    std::string error;   // the whole error line
+  };
+  const Invocation wizard{Request::wizard, {}};
+  const Invocation help{Request::help, {}};
+  const Invocation version{Request::version, {}};
+  const Case cases[] = {
+      {{}, wizard, ""},
+      {{"--"}, wizard, ""},
+      // Help wins over everything; the version over everything else.
+      {{"-h"}, help, ""},
+      {{"--help"}, help, ""},
+      {{"--he"}, help, ""},
+      {{"--version", "--help"}, help, ""},
+      {{"--bogus", "-C", "/nowhere", "-h"}, help, ""},
+      {{"stray", "--help"}, help, ""},
+      {{"-Ch"}, Invocation{Request::wizard, {"h"}}, ""},  // `h` is the folder
+      {{"-hC", "dir"}, help, ""},
+      {{"--version"}, version, ""},
+      {{"--v"}, version, ""},
+      {{"--version", "x"}, version, ""},
+      {{"x", "--version"}, version, ""},
+      {{"--version", "-C"}, version, ""},
+      {{"--version", "--bogus"}, version, ""},
+      // Folders, in every spelling, entered in turn.
+      {{"-C", "repo"}, Invocation{Request::wizard, {"repo"}}, ""},
+      {{"-Crepo"}, Invocation{Request::wizard, {"repo"}}, ""},
+      {{"--repo", "repo"}, Invocation{Request::wizard, {"repo"}}, ""},
+      {{"--repo=repo"}, Invocation{Request::wizard, {"repo"}}, ""},
+      {{"--re=a=b"}, Invocation{Request::wizard, {"a=b"}}, ""},
+      {{"-C", "--help"}, Invocation{Request::wizard, {"--help"}}, ""},  // a value, as getopt takes it
+      {{"-C", "/a", "--repo", "b"}, Invocation{Request::wizard, {"/a", "b"}}, ""},
+      // Errors: the first one is told.
+      {{"--bogus"}, {}, "ombrel: unrecognized option '--bogus'"},
+      {{"--", "--help"}, {}, "ombrel: unexpected argument '--help'"},
+      {{"--=x"}, {}, "ombrel: unrecognized option '--=x'"},
+      {{"--repos"}, {}, "ombrel: unrecognized option '--repos'"},
+      {{"-x"}, {}, "ombrel: invalid option -- 'x'"},
+      {{"-v"}, {}, "ombrel: invalid option -- 'v'"},
+      {{"stray"}, {}, "ombrel: unexpected argument 'stray'"},
+      {{"-"}, {}, "ombrel: unexpected argument '-'"},
+      {{""}, {}, "ombrel: unexpected argument ''"},
+      {{"-C", "repo", "stray"}, {}, "ombrel: unexpected argument 'stray'"},
+      {{"-x", "--bogus"}, {}, "ombrel: invalid option -- 'x'"},
+      {{"-C"}, {}, "ombrel: option requires an argument -- 'C'"},
+      {{"--repo"}, {}, "ombrel: option '--repo' requires an argument"},
+      {{"--repo="}, {}, "ombrel: option '--repo' needs a folder, not an empty name"},
+      {{"-C", ""}, {}, "ombrel: option '-C' needs a folder, not an empty name"},
+      {{"--help=yes"}, {}, "ombrel: option '--help' doesn't allow an argument"},
+      {{"--version=1"}, {}, "ombrel: option '--version' doesn't allow an argument"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (std::string_view a : c.arguments) name += "[" + std::string(a) + "]";
+    SCOPED_TRACE(name);
+    const base::Result<Invocation> read = app::readCommandLine(c.arguments);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().text, c.error);
+    } else {
+      ASSERT_TRUE(read) << read.error().text;
+      EXPECT_EQ(read.value(), c.wanted);
+    }
+  }
+}
+
+}  // namespace
