@@ -41,7 +41,7 @@ base::Result<std::string> readFile(const std::string& path) {
   return content;
 }
 
-base::Status makeDirectories(const std::string& dir) {
+base::Status makeDirectories(const std::string& dir, std::optional<Owner> owner) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return std::nullopt;
@@ -49,15 +49,21 @@ base::Status makeDirectories(const std::string& dir) {
   }
   std::size_t slash = dir.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
-    if (auto failed = makeDirectories(dir.substr(0, slash))) return failed;
+    if (auto failed = makeDirectories(dir.substr(0, slash), owner)) return failed;
   }
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return systemError("mkdir", dir, errno);
+  // Through a descriptor of the directory itself: a link put in its place
+  // meanwhile must not lend its target our mode or owner.
+  Descriptor created{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (created.fd < 0) return systemError("mkdir", dir, errno);
+  if (owner && ::fchown(created.fd, owner->uid, owner->gid) != 0) return systemError("chown", dir, errno);
   // The umask may have taken bits away or (unusually) left more; the mode is ours to set.
-  if (::chmod(dir.c_str(), 0700) != 0) return systemError("chmod", dir, errno);
+  if (::fchmod(created.fd, 0700) != 0) return systemError("chmod", dir, errno);
   return std::nullopt;
 }
 
-base::Status replaceFile(const std::string& path, std::string_view content) {
+base::Status replaceFile(const std::string& path, std::string_view content,
+                         std::optional<Owner> owner) {
   std::string temporary = path + ".XXXXXX";
   Descriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};  // 0600, exclusive
   if (file.fd < 0) return systemError("create", temporary, errno);
@@ -67,10 +73,14 @@ base::Status replaceFile(const std::string& path, std::string_view content) {
     return systemError(what, path, err);
   };
 
+  // lstat: a link's target lends nothing; the rename replaces the link itself.
   struct stat old {};
-  if (::stat(path.c_str(), &old) == 0 && ::fchmod(file.fd, old.st_mode & 07777) != 0) {
-    return fail("chmod", errno);
-  }
+  const bool replacesFile = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  if (replacesFile && owner) owner = Owner{old.st_uid, old.st_gid};
+  // Owner first: a change of owner clears set-id bits that the mode may carry.
+  if (owner && ::fchown(file.fd, owner->uid, owner->gid) != 0) return fail("chown", errno);
+  const mode_t mode = replacesFile ? old.st_mode & 07777 & ~mode_t{022} : 0600;
+  if (::fchmod(file.fd, mode) != 0) return fail("chmod", errno);
   std::size_t written = 0;
   while (written < content.size()) {
     ssize_t n = ::write(file.fd, content.data() + written, content.size() - written);

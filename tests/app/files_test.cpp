@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "scratch.hpp"
 
@@ -31,12 +37,95 @@ TEST(ReplaceFile, NewFileIsPrivateAndExact) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"selection.json"});
 }
 
-TEST(ReplaceFile, ReplacedFileKeepsItsMode) {
-  scratch::Directory dir;
-  scratch::writeFile(dir / "selection.json", "a much longer old content than the new one", 0644);
-  ASSERT_FALSE(app::replaceFile(dir / "selection.json", "new"));
-  EXPECT_EQ(scratch::readFile(dir / "selection.json"), "new");
-  EXPECT_EQ(scratch::modeOf(dir / "selection.json"), 0644u);
+// Steps under sudo read the saved file: whatever was at the path, the result
+// is a regular file that nobody but its owner may write, and a link's target
+// is neither written nor changed.
+TEST(ReplaceFile, ResultIsARegularFileOthersCannotWrite) {
+  struct Case {
+    const char* name;
+    std::optional<mode_t> oldMode;  // of the old file, or of the link's target
+    bool link;                      // the path is a symbolic link to "target"
+    mode_t want;
+  };
+  const std::vector<Case> cases = {
+      {"0644 kept", 0644, false, 0644},
+      {"0640 kept", 0640, false, 0640},
+      {"0400 kept", 0400, false, 0400},
+      {"0666 loses the group and other write bits", 0666, false, 0644},
+      {"0777 likewise", 0777, false, 0755},
+      {"0620 likewise", 0620, false, 0600},
+      {"link to a 0666 file: a private file instead", 0666, true, 0600},
+      {"link to a 0644 file: a private file instead", 0644, true, 0600},
+      {"dangling link: a private file instead", std::nullopt, true, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch::Directory dir;
+    const std::string path = dir / "selection.json", target = dir / "target";
+    if (c.link) {
+      if (c.oldMode) scratch::writeFile(target, "target content", *c.oldMode);
+      ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    } else {
+      scratch::writeFile(path, "a much longer old content than the new one", *c.oldMode);
+    }
+    ASSERT_FALSE(app::replaceFile(path, "new"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.want);
+    EXPECT_EQ(scratch::readFile(path), "new");
+    if (c.link && c.oldMode) {
+      EXPECT_EQ(scratch::readFile(target), "target content");
+      EXPECT_EQ(scratch::modeOf(target), *c.oldMode);
+    }
+    if (c.link && !c.oldMode) {
+      EXPECT_NE(::access(target.c_str(), F_OK), 0) << "the link was followed";
+    }
+  }
+}
+
+// Root saving for a repository's owner: what it creates belongs to the owner,
+// what it replaces keeps its owner, and a link's target keeps its own.
+TEST(ReplaceFile, OwnerOfWhatRootSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
+  const app::Owner someone{65534, 65534};
+  enum class Before { nothing, fileOf4321, linkToRootFile };
+  struct Case {
+    const char* name;
+    Before before;
+    std::optional<app::Owner> owner;
+    app::Owner want;
+  };
+  const std::vector<Case> cases = {
+      {"new file, no owner: root's", Before::nothing, std::nullopt, {0, 0}},
+      {"new file: the owner's", Before::nothing, someone, someone},
+      {"replaced file keeps its owner", Before::fileOf4321, someone, {4321, 4322}},
+      {"link replaced: the owner's", Before::linkToRootFile, someone, someone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch::Directory dir;
+    const std::string path = dir / "selection.json", target = dir / "target";
+    if (c.before == Before::fileOf4321) {
+      scratch::writeFile(path, "old", 0640);
+      ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    }
+    if (c.before == Before::linkToRootFile) {
+      scratch::writeFile(target, "target content", 0644);
+      ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    }
+    ASSERT_FALSE(app::replaceFile(path, "new", c.owner));
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ((app::Owner{st.st_uid, st.st_gid}), c.want);
+    EXPECT_EQ(st.st_mode & 07777, c.before == Before::fileOf4321 ? 0640u : 0600u);
+    if (c.before == Before::linkToRootFile) {
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, 0u);
+      EXPECT_EQ(scratch::readFile(target), "target content");
+    }
+  }
 }
 
 // A file size limit makes writes fail the way a full disk does, also for root.
@@ -75,6 +164,25 @@ TEST(MakeDirectories, CreatesMissingParentsPrivately) {
     EXPECT_EQ(scratch::modeOf(dir / d), 0700u);
   }
   EXPECT_FALSE(app::makeDirectories(dir / "a/b/local"));  // existing: fine
+}
+
+// Only the folders it creates belong to the owner; those that were there keep theirs.
+TEST(MakeDirectories, CreatedFoldersBelongToTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
+  scratch::Directory dir;
+  ASSERT_EQ(::mkdir((dir / "repo").c_str(), 0755), 0);
+  ASSERT_FALSE(app::makeDirectories(dir / "repo/local/sub", app::Owner{65534, 65533}));
+  struct stat st {};
+  for (const char* d : {"repo/local", "repo/local/sub"}) {
+    SCOPED_TRACE(d);
+    ASSERT_EQ(::stat((dir / d).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65533u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+  ASSERT_EQ(::stat((dir / "repo").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST(MakeDirectories, AFileInTheWayFails) {
