@@ -9,6 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/repo_owner.hpp"
 #include "app/startup.hpp"
 #include "app/workflow.hpp"
 #include "backend/backend.hpp"
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
 
   base::Result<std::string> repo = workingDirectory();
   if (!repo) return fail(repo.error().text);
+  // Before anything of the repository runs: root runs only its owner's code.
+  const base::Result<std::optional<Owner>> owner = checkRepoOwner(repo.value());
+  if (!owner) return fail(owner.error().text);
 
   base::Result<wizard::model> start = loadStartModel(repo.value());
   if (!start) return fail(start.error().text);
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
 
   // The wizard never changes the catalogue, so the final model's is the one
   // read at start; keeping a copy of its own would double its memory.
-  return launch(final.value(), final.value().catalog, stdout, stderr);
+  return launch(final.value(), final.value().catalog, stdout, stderr, owner.value());
 }
 
 }  // namespace app

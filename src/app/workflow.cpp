@@ -135,14 +135,14 @@ std::string makeRunID() {
 }
 
 int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
-           std::FILE* err) {
+           std::FILE* err, std::optional<Owner> owner) {
   if (!final.done) return 0;
 
   const std::string selectionPath = selectionPathOf(final.repo);
-  if (base::Status failed = makeDirectories(selectionPath.substr(0, selectionPath.rfind('/')))) {
-    return report(err, failed->text);
-  }
-  if (base::Status failed = replaceFile(selectionPath, records::encodeIndented(final.selection))) {
+  const std::string local = selectionPath.substr(0, selectionPath.rfind('/'));
+  if (base::Status failed = makeDirectories(local, owner)) return report(err, failed->text);
+  const std::string saved = records::encodeIndented(final.selection);
+  if (base::Status failed = replaceFile(selectionPath, saved, owner)) {
     return report(err, failed->text);
   }
   // Byte for byte: a plan may hold anything, a NUL byte included.

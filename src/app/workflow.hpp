@@ -2,9 +2,11 @@
 // After the wizard: save the selection, run the chosen workflow's steps in the
 // terminal, then the summary step, and turn the outcome into the exit status.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/files.hpp"
 #include "records/records.hpp"
 #include "wizard/model.hpp"
 
@@ -16,8 +18,9 @@ std::string makeRunID(long long unixSeconds, long nanoseconds, int pid);
 std::string makeRunID();
 
 // Acts on the final model; our own lines go to `out` and `err`, the steps share
-// the real terminal. Returns the exit status: 0, 1 or 130.
+// the real terminal. What it saves belongs to `owner` when given (see
+// replaceFile). Returns the exit status: 0, 1 or 130.
 int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
-           std::FILE* err);
+           std::FILE* err, std::optional<Owner> owner = std::nullopt);
 
 }  // namespace app
