@@ -44,20 +44,42 @@ enum class Capture {
 // every case.
 struct Captured {
   std::string output;
+  // Standard error in `Capture::standardOutput` mode: its last 64 KiB.
+  std::string errors;
   std::optional<ProcessError> error;
+  // The signal number read from the cancel descriptor, or 0.
+  int cancelledBy = 0;
 };
 
-// Runs `command` with stdin on /dev/null, in a process group of its own, and
-// waits for its end. Safe to call from several threads at once.
-Captured capture(const CommandLine& command, Capture how);
+// A cancel descriptor, where one is taken, is readable when the run must end;
+// each byte on it is the number of the signal that asked for it.
+
+// Runs `command` with stdin on /dev/null, in a session (and so a process group)
+// of its own without a controlling terminal, and killed if we die. Waits until
+// the child has ended and its pipes are closed, or half a second after it has
+// ended if something it left behind still holds them; then ends whatever it
+// left in its group. A cancel ends the whole group (SIGTERM, then SIGKILL).
+// Safe to call from several threads at once.
+Captured capture(const CommandLine& command, Capture how, int cancel = -1);
 
 // Ends every child that `capture` is still waiting for (the whole process
 // group), so nothing keeps running once the wizard is gone.
 void endCapturedChildren();
 
-// Runs `command` on the terminal (our own stdin, stdout and stderr) in the
-// foreground and waits. SIGINT and SIGQUIT are ignored by us meanwhile, so a
-// Ctrl+C cancels the step, not us; the child starts with default dispositions.
-std::optional<ProcessError> runAttached(const CommandLine& command);
+// Makes this process the one that inherits its orphaned descendants (Linux),
+// so that what a backend started stays findable for endDescendants even after
+// it left the group or the session. `false` hands orphans to the system again.
+void adoptOrphans(bool on);
+
+// Ends every process descended from this one that still runs: SIGTERM, then
+// SIGKILL after a short grace.
+void endDescendants();
+
+// Runs `command` on the terminal (our own stdin, stdout and stderr) in our
+// process group, in the foreground, and waits. SIGINT and SIGQUIT are ignored
+// by us meanwhile, so a Ctrl+C cancels the step, not us; the child starts with
+// default dispositions. A cancel passes its signal on to the step and what it
+// started, and kills them if they still run a few seconds later.
+std::optional<ProcessError> runAttached(const CommandLine& command, int cancel = -1);
 
 }  // namespace backend

@@ -1,6 +1,6 @@
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,114 +17,26 @@
 #include <vector>
 
 #include "backend/backend.hpp"
+#include "backend/processes.hpp"
+#include "backend/spawn.hpp"
 #include "backend/wait_status.hpp"
-
-extern char** environ;
 
 namespace backend {
 namespace {
 
-// Owns one file descriptor.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
+using detail::Descriptor;
+using detail::Pipe;
+using Clock = std::chrono::steady_clock;
 
- private:
-  int fd_ = -1;
-};
-
-// Keeps our descriptors off 0, 1 and 2: when one of the standard streams is
-// closed, a new pipe may land there, and the child's dup2 onto the standard
-// numbers would then clobber it.
-bool moveAboveStandard(Descriptor& d) {
-  if (d.get() > 2) return true;
-  const int moved = ::fcntl(d.get(), F_DUPFD_CLOEXEC, 3);
-  if (moved < 0) return false;
-  d.reset(moved);
-  return true;
-}
-
-struct Pipe {
-  Descriptor read, write;
-};
-
-// Both ends close-on-exec from birth, so a child spawned by another thread at
-// the same moment cannot inherit them.
-std::optional<int> makePipe(Pipe& p) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  p.read.reset(fds[0]);
-  p.write.reset(fds[1]);
-  if (!moveAboveStandard(p.read) || !moveAboveStandard(p.write)) return errno;
-  return std::nullopt;
-}
-
-class FileActions {
- public:
-  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  // glibc's dup2 action clears close-on-exec on the target only: the source
-  // stays close-on-exec and vanishes at exec.
-  void dup2(int from, int to) { ::posix_spawn_file_actions_adddup2(&actions_, from, to); }
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
-enum class Group { own, ours };
-
-// Spawns `command` through PATH with default signal dispositions and an empty
-// signal mask. Returns the child's pid, or fills `error`.
-pid_t spawn(const CommandLine& command, const FileActions* actions, Group group, int& error) {
-  posix_spawnattr_t attributes;
-  ::posix_spawnattr_init(&attributes);
-  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  if (group == Group::own) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    ::posix_spawnattr_setpgroup(&attributes, 0);
-  }
-  ::posix_spawnattr_setflags(&attributes, flags);
-  // What we ignore or block (SIGINT while a step runs, SIGPIPE for the
-  // terminal, signals a job thread masks) is none of the child's business.
-  // SIGHUP stays as inherited, so running under nohup keeps its meaning.
-  sigset_t defaults;
-  ::sigemptyset(&defaults);
-  for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH,
-                     SIGALRM, SIGUSR1, SIGUSR2, SIGXFSZ})
-    ::sigaddset(&defaults, signal);
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  sigset_t empty;
-  ::sigemptyset(&empty);
-  ::posix_spawnattr_setsigmask(&attributes, &empty);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(command.program.c_str()));
-  for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  pid_t pid = -1;
-  error = ::posix_spawnp(&pid, command.program.c_str(), actions ? actions->get() : nullptr, &attributes,
-                         argv.data(), environ);
-  ::posix_spawnattr_destroy(&attributes);
-  return error == 0 ? pid : -1;
-}
+// How long a captured run's pipe may stay open once the backend itself has
+// exited: long enough for what it wrote to arrive, short enough that a
+// daemon it left behind holding the pipe does not keep the screen loading.
+constexpr std::chrono::milliseconds kExitGrace{500};
+// How long a workflow step has to end after we passed a termination on.
+constexpr std::chrono::seconds kStepGrace{3};
+// How much of a catalogue run's standard error is kept: its tail is all that
+// is ever shown.
+constexpr std::size_t kErrorTail = 64 * 1024;
 
 // The process groups of the captured children that are still running. A group
 // stays here until its leader has ended but is not yet reaped, so its number
@@ -142,43 +54,51 @@ Registry& registry() {
   return *instance;
 }
 
-// Reads both pipes until each reports its end; poll keeps a child that fills
-// one pipe while we block on the other from deadlocking us.
-constexpr std::size_t kBigOutput = std::size_t{8} << 20;
+// A descriptor that polls readable once `pid` has ended, or an invalid one on
+// kernels without it; the waits below then look every few milliseconds.
+Descriptor openPidDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+  (void)pid;
+  return Descriptor();
+#endif
+}
 
-void drain(Descriptor& output, Descriptor& errors, std::string& kept) {
-  char buffer[65536];
-  pollfd fds[2] = {{output.get(), POLLIN, 0}, {errors.get(), POLLIN, 0}};
-  int open = errors.valid() ? 2 : 1;
-  if (!errors.valid()) fds[1].fd = -1;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
+constexpr int kFallbackPollMs = 20;
+
+// Whether `pid` has ended; it is not reaped.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return info.si_pid == pid;
+}
+
+// Waits until `pid` has ended, at most `limit` (forever when negative); it is
+// not reaped. Returns whether it ended.
+bool awaitEnd(pid_t pid, const Descriptor& pidfd, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    if (hasEnded(pid)) return true;
+    int timeout = -1;
+    if (limit.count() >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      timeout = static_cast<int>(left.count());
     }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) {
-        fds[i].fd = -1;
-        --open;
-        continue;
-      }
-      if (i == 0) {
-        // Once the output is past one buffer, room for several megabytes is
-        // taken at once: the pages are only backed once written, and the
-        // output is not copied again and again into ever larger blocks, each
-        // copy touching fresh memory.
-        const std::size_t size = kept.size() + static_cast<std::size_t>(n);
-        if (size > sizeof buffer && kept.capacity() < kBigOutput) kept.reserve(kBigOutput);
-        kept.append(buffer, static_cast<std::size_t>(n));
-      }
+    if (!pidfd.valid()) {
+      ::usleep(kFallbackPollMs * 1000);
+      continue;
     }
+    pollfd p{pidfd.get(), POLLIN, 0};
+    ::poll(&p, 1, timeout);
   }
 }
 
-// Waits for `pid`, retrying on EINTR. Returns the wait status, or fills `error`.
+// Waits for `pid` and takes its status, retrying on EINTR. Returns the wait
+// status, or fills `error`.
 int reap(pid_t pid, int& error) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -195,66 +115,178 @@ std::optional<ProcessError> waitFailure(int error) {
   return ProcessError{std::string("wait: ") + std::strerror(error), {}};
 }
 
+// Reads one signal number from a cancel descriptor; 0 when there was none.
+int takeCancel(int cancel) {
+  unsigned char signal = 0;
+  ssize_t n;
+  while ((n = ::read(cancel, &signal, 1)) < 0 && errno == EINTR) {
+  }
+  return n == 1 ? signal : 0;
+}
+
+// Once the output is past one buffer, room for several megabytes is taken at
+// once: the pages are only backed once written, and the output is not copied
+// again and again into ever larger blocks, each copy touching fresh memory.
+constexpr std::size_t kBigOutput = std::size_t{8} << 20;
+constexpr std::size_t kReadBuffer = 65536;
+
+void keepOutput(std::string& kept, const char* bytes, std::size_t n) {
+  if (kept.size() + n > kReadBuffer && kept.capacity() < kBigOutput) kept.reserve(kBigOutput);
+  kept.append(bytes, n);
+}
+
+void keepErrorTail(std::string& kept, const char* bytes, std::size_t n) {
+  kept.append(bytes, n);
+  if (kept.size() > 2 * kErrorTail) kept.erase(0, kept.size() - kErrorTail);
+}
+
+// One captured run, from the spawn to the reaped leader.
+class CapturedRun {
+ public:
+  CapturedRun(pid_t pid, Descriptor output, Descriptor errors, int cancel)
+      : pid_(pid), pidfd_(openPidDescriptor(pid)), output_(std::move(output)), errors_(std::move(errors)),
+        cancel_(cancel) {}
+
+  // Reads both pipes until they close and the backend has ended; or, once the
+  // backend has ended, until the grace runs out; or until a cancel arrives.
+  // Polling both pipes keeps a child that fills one while we block on the
+  // other from deadlocking us.
+  void drain(Captured& result) {
+    char buffer[kReadBuffer];
+    std::optional<Clock::time_point> exitedAt;
+    for (;;) {
+      const bool pipesOpen = output_.valid() || errors_.valid();
+      if (!exitedAt && hasEnded(pid_)) exitedAt = Clock::now();
+      if (exitedAt && !pipesOpen) return;
+      int timeout = -1;
+      if (exitedAt) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*exitedAt + kExitGrace - Clock::now());
+        if (left.count() <= 0) return;
+        timeout = static_cast<int>(left.count());
+      } else if (!pidfd_.valid()) {
+        timeout = kFallbackPollMs;
+      }
+      pollfd fds[4] = {{output_.get(), POLLIN, 0},
+                       {errors_.get(), POLLIN, 0},
+                       {exitedAt ? -1 : pidfd_.get(), POLLIN, 0},
+                       {cancel_, POLLIN, 0}};
+      if (::poll(fds, 4, timeout) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[3].revents != 0) {
+        result.cancelledBy = takeCancel(cancel_);
+        if (result.cancelledBy != 0) return;
+      }
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        Descriptor& pipe = i == 0 ? output_ : errors_;
+        const ssize_t n = ::read(pipe.get(), buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+          pipe.reset();
+          continue;
+        }
+        if (i == 0) {
+          keepOutput(result.output, buffer, static_cast<std::size_t>(n));
+        } else {
+          keepErrorTail(result.errors, buffer, static_cast<std::size_t>(n));
+        }
+      }
+    }
+  }
+
+  // Closes our ends, ends what is left of the run and reaps the backend. The
+  // backend's own group goes first: a cancelled backend gets SIGTERM, then
+  // SIGKILL after the grace; whatever it left running in its group once it has
+  // ended goes the same way.
+  std::optional<ProcessError> finish(bool cancelled) {
+    output_.reset();
+    errors_.reset();
+    if (cancelled) {
+      ::kill(-pid_, SIGTERM);
+      if (!awaitEnd(pid_, pidfd_, detail::kEndGrace)) ::kill(-pid_, SIGKILL);
+    }
+    awaitEnd(pid_, pidfd_, std::chrono::milliseconds(-1));
+
+    Registry& reg = registry();
+    {
+      std::lock_guard lock(reg.mutex);
+      reg.groups.erase(pid_);
+    }
+    reg.changed.notify_all();
+    int waitError = 0;
+    const int status = reap(pid_, waitError);
+
+    // With the backend reaped, its group is gone unless someone is left in it;
+    // and while anyone is, the number cannot be handed out again, so asking
+    // the group as a whole (a member may fork meanwhile) is safe.
+    const pid_t group = pid_;
+    detail::endProcesses(
+        [group] { return ::kill(-group, 0) == 0 ? std::vector<pid_t>{-group} : std::vector<pid_t>{}; },
+        SIGTERM);
+    return waitError != 0 ? waitFailure(waitError) : failureOf(status);
+  }
+
+ private:
+  pid_t pid_;
+  Descriptor pidfd_;
+  Descriptor output_, errors_;
+  int cancel_;
+};
+
 }  // namespace
 
-Captured capture(const CommandLine& command, Capture how) {
+Captured capture(const CommandLine& command, Capture how, int cancel) {
   Captured result;
-  Descriptor null(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (!null.valid() || !moveAboveStandard(null)) {
-    result.error = ProcessError{std::string("open /dev/null: ") + std::strerror(errno), {}};
+  Descriptor null;
+  if (std::optional<int> error = detail::openNull(null)) {
+    result.error = ProcessError{std::string("open /dev/null: ") + std::strerror(*error), {}};
     return result;
   }
   Pipe output, errors;
-  if (auto error = makePipe(output)) {
+  if (std::optional<int> error = detail::makePipe(output)) {
     result.error = ProcessError{std::string("pipe: ") + std::strerror(*error), {}};
     return result;
   }
   if (how == Capture::standardOutput) {
-    if (auto error = makePipe(errors)) {
+    if (std::optional<int> error = detail::makePipe(errors)) {
       result.error = ProcessError{std::string("pipe: ") + std::strerror(*error), {}};
       return result;
     }
   }
-  FileActions actions;
-  actions.dup2(null.get(), 0);
-  actions.dup2(output.write.get(), 1);
-  // One pipe for both streams keeps them in the order the child wrote them.
-  actions.dup2(how == Capture::combined ? output.write.get() : errors.write.get(), 2);
+  detail::SpawnSetup setup;
+  setup.redirect = {{null.get(), 0},
+                    {output.write.get(), 1},
+                    // One pipe for both streams keeps them in the order the child wrote them.
+                    {how == Capture::combined ? output.write.get() : errors.write.get(), 2}};
+  setup.ownSession = true;
+  // The thread that spawns is the one that waits in this function until the
+  // backend has ended, so the signal comes only when we are gone.
+  setup.dieWithParent = true;
 
   Registry& reg = registry();
-  pid_t pid;
-  int spawnError = 0;
+  std::pair<pid_t, int> started;
   {
     // Registered under the same lock as the spawn, so endCapturedChildren
     // never misses a child that has already started.
     std::lock_guard lock(reg.mutex);
-    pid = spawn(command, &actions, Group::own, spawnError);
-    if (pid > 0) reg.groups.insert(pid);
+    started = detail::spawn(command, setup);
+    if (started.first > 0) reg.groups.insert(started.first);
   }
-  if (pid <= 0) {
-    result.error = startFailure(command.program, spawnError);
+  if (started.first <= 0) {
+    result.error = startFailure(command.program, started.second);
     return result;
   }
   null.reset();
   output.write.reset();
   errors.write.reset();
 
-  drain(output.read, errors.read, result.output);
-
-  // Wait without reaping, so the group number stays ours until it leaves the
-  // registry.
-  siginfo_t info;
-  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-  }
-  {
-    std::lock_guard lock(reg.mutex);
-    reg.groups.erase(pid);
-  }
-  reg.changed.notify_all();
-
-  int waitError = 0;
-  const int status = reap(pid, waitError);
-  result.error = waitError != 0 ? waitFailure(waitError) : failureOf(status);
+  CapturedRun run(started.first, std::move(output.read), std::move(errors.read), cancel);
+  run.drain(result);
+  std::optional<ProcessError> failure = run.finish(result.cancelledBy != 0);
+  result.error = std::move(failure);
+  if (result.errors.size() > kErrorTail) result.errors.erase(0, result.errors.size() - kErrorTail);
   return result;
 }
 
@@ -269,12 +301,25 @@ void endCapturedChildren() {
       if (reg.groups.count(group) != 0) return false;
     return true;
   };
-  if (reg.changed.wait_for(lock, std::chrono::milliseconds(500), gone)) return;
+  if (reg.changed.wait_for(lock, detail::kEndGrace, gone)) return;
   for (pid_t group : signalled)
     if (reg.groups.count(group) != 0) ::kill(-group, SIGKILL);
 }
 
-std::optional<ProcessError> runAttached(const CommandLine& command) {
+void adoptOrphans(bool on) {
+#ifdef PR_SET_CHILD_SUBREAPER
+  ::prctl(PR_SET_CHILD_SUBREAPER, on ? 1 : 0, 0, 0, 0);
+#else
+  (void)on;
+#endif
+}
+
+void endDescendants() {
+  const pid_t self = ::getpid();
+  detail::endProcesses([self] { return detail::livingDescendants(self, detail::processTable()); }, SIGTERM);
+}
+
+std::optional<ProcessError> runAttached(const CommandLine& command, int cancel) {
   // One step at a time: the saved dispositions belong to one run.
   static std::mutex attached;
   std::lock_guard lock(attached);
@@ -290,12 +335,31 @@ std::optional<ProcessError> runAttached(const CommandLine& command) {
   ::sigaction(SIGINT, &ignore, &oldInterrupt);
   ::sigaction(SIGQUIT, &ignore, &oldQuit);
 
-  int error = 0;
-  const pid_t pid = spawn(command, nullptr, Group::ours, error);
+  // The step stays in our process group, in the terminal's foreground, so that
+  // it can read the keyboard (a password prompt) and gets the terminal's keys.
+  const std::pair<pid_t, int> started = detail::spawn(command, detail::SpawnSetup{});
+  const pid_t pid = started.first;
   std::optional<ProcessError> failure;
   if (pid <= 0) {
-    failure = startFailure(command.program, error);
+    failure = startFailure(command.program, started.second);
   } else {
+    const Descriptor pidfd = openPidDescriptor(pid);
+    while (!hasEnded(pid)) {
+      pollfd fds[2] = {{pidfd.get(), POLLIN, 0}, {cancel, POLLIN, 0}};
+      if (::poll(fds, 2, pidfd.valid() ? -1 : kFallbackPollMs) < 0 && errno != EINTR) break;
+      if (fds[1].revents == 0) continue;
+      const int signal = takeCancel(cancel);
+      if (signal == 0) continue;
+      // Passed on to the step and everything it started, then a few seconds
+      // to wind down before nothing of it may run any more.
+      const auto step = [pid] {
+        std::vector<pid_t> all = detail::livingDescendants(pid, detail::processTable());
+        if (!hasEnded(pid)) all.push_back(pid);
+        return all;
+      };
+      detail::endProcesses(step, signal, kStepGrace);
+    }
+    int error = 0;
     const int status = reap(pid, error);
     failure = error != 0 ? waitFailure(error) : failureOf(status);
   }

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -223,6 +227,9 @@ TEST(Process, CapturedChildGetsNullInputOwnGroupAndOnlyItsStreams) {
   EXPECT_EQ(field(report.output, "stdin-bytes"), "0");
   EXPECT_EQ(field(report.output, "stdin-target"), "/dev/null");
   EXPECT_EQ(field(report.output, "own-group"), "True");
+  // No controlling terminal: nothing it does can reach the user's screen.
+  EXPECT_EQ(field(report.output, "own-session"), "True");
+  EXPECT_NE(field(report.output, "tty"), "opened");
   EXPECT_EQ(field(report.output, "SigBlk"), "0");
   const unsigned long long ignored = std::stoull(field(report.output, "SigIgn"));
   EXPECT_FALSE(hasSignal(ignored, SIGQUIT));
@@ -292,6 +299,113 @@ TEST(Process, EndCapturedChildrenEndsTheWholeGroup) {
   }
 }
 
+// Whether process `pid` has ended: gone, or a zombie nobody reaped yet.
+bool ended(pid_t pid) {
+  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+}
+
+// Polls `condition` with generous patience; never a measure of speed.
+template <class Condition>
+bool eventually(Condition condition) {
+  for (int i = 0; i < 2000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+pid_t pidFrom(const std::string& path) {
+  std::string text;
+  eventually([&] { return !(text = readFile(path)).empty(); });
+  return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+}
+
+// Runs `capture` on a thread of its own; empty when it has not returned
+// after a generous wait (it would hang the test otherwise).
+std::optional<Captured> captureWithPatience(const CommandLine& command, Capture how, int cancel = -1) {
+  auto result = std::make_shared<std::optional<Captured>>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([=] {
+    *result = capture(command, how, cancel);
+    *done = true;
+  }).detach();
+  if (!eventually([&] { return done->load(); })) return std::nullopt;
+  return *result;
+}
+
+TEST(Capture, EndsWhenTheBackendEndsWhateverItLeftBehind) {
+  struct Case {
+    const char* mode;
+    bool leftInGroup;  // ended with the run; otherwise only by endDescendants
+  };
+  const Case cases[] = {{"group", true}, {"quiet", true}, {"stubborn", true}, {"session", false}};
+  adoptOrphans(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ScratchDir dir;
+    const std::string pidfile = dir.path() + "/child";
+    // More than a pipe holds: what the backend wrote before it exited is all kept.
+    const std::size_t size = 1 << 20;
+    const std::optional<Captured> run =
+        captureWithPatience(script("leave_behind.py", {c.mode, pidfile, std::to_string(size)}), Capture::standardOutput);
+    const pid_t child = pidFrom(pidfile);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(run.has_value()) << "capture still waits for the process the backend left behind";
+    EXPECT_EQ(run->error, std::nullopt);
+    EXPECT_EQ(run->output, std::string(size, 'x') + "\n");
+    EXPECT_EQ(run->errors, std::string("left ") + c.mode + " behind\n");
+    if (c.leftInGroup) {
+      EXPECT_TRUE(ended(child)) << "left in the backend's group and still running";
+    } else {
+      EXPECT_FALSE(ended(child)) << "left the group; only the final sweep may end it";
+      endDescendants();
+      EXPECT_TRUE(eventually([&] { return ended(child); })) << "survived the final sweep";
+    }
+    if (!ended(child)) ::kill(child, SIGKILL);
+  }
+  adoptOrphans(false);
+}
+
+TEST(Capture, CancelEndsTheWholeRunAndSaysWhy) {
+  for (const char* mode : {"", "ignore-term"}) {
+    SCOPED_TRACE(*mode ? mode : "default dispositions");
+    ScratchDir dir;
+    const std::string marker = dir.path() + "/started";
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::vector<std::string> arguments{marker};
+    if (*mode) arguments.push_back(mode);
+    auto run = std::make_shared<std::optional<Captured>>();
+    std::thread job([&] { *run = capture(script("sleep_until_ended.py", arguments), Capture::combined, fds[0]); });
+    const bool started = eventually([&] { return ::access(marker.c_str(), F_OK) == 0; });
+    const unsigned char signal = SIGINT;
+    EXPECT_EQ(::write(fds[1], &signal, 1), 1);
+    job.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(run->has_value());
+    EXPECT_EQ((*run)->cancelledBy, SIGINT);
+    EXPECT_EQ((*run)->output, "started\n");
+    ASSERT_TRUE((*run)->error.has_value());
+    EXPECT_EQ((*run)->error->text, *mode ? "signal: killed" : "signal: terminated");
+  }
+}
+
+TEST(Capture, StandardErrorKeepsOnlyItsTail) {
+  const Captured run = capture(
+      {"python3", {"-c", "import sys\nfor n in range(200000): print('line %06d' % n, file=sys.stderr)\nsys.exit(3)"}},
+      Capture::standardOutput);
+  EXPECT_EQ(run.error, (ProcessError{"exit status 3", 3}));
+  EXPECT_EQ(run.output, "");
+  ASSERT_FALSE(run.errors.empty());
+  EXPECT_LE(run.errors.size(), std::size_t{64 * 1024});
+  EXPECT_EQ(run.errors.substr(run.errors.size() - 12), "line 199999\n");
+}
+
 volatile std::sig_atomic_t caught = 0;
 void countSignal(int) { caught = caught + 1; }
 
@@ -324,6 +438,46 @@ TEST(Process, RunAttachedIgnoresInterruptsWhileTheStepRuns) {
   EXPECT_FALSE(hasSignal(ignored, SIGINT)) << "step started with SIGINT ignored";
   EXPECT_FALSE(hasSignal(ignored, SIGQUIT)) << "step started with SIGQUIT ignored";
   EXPECT_EQ(field(text, "group"), std::to_string(::getpgrp())) << "step must run in our process group";
+}
+
+TEST(Process, RunAttachedPassesACancelOnToTheStepAndWhatItStarted) {
+  struct Case {
+    const char* mode;
+    int signal;
+    const char* failure;
+    bool cleanedUp;
+  };
+  const Case cases[] = {
+      {"polite", SIGTERM, "exit status 143", true},
+      {"polite", SIGHUP, "exit status 129", true},
+      // Still running a few seconds later: killed.
+      {"stubborn", SIGTERM, "signal: killed", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + strsignal(c.signal));
+    ScratchDir dir;
+    const std::string report = dir.path() + "/report";
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::optional<ProcessError> failure;
+    std::thread step([&] { failure = runAttached(script("step_until_signalled.py", {report, c.mode}), fds[0]); });
+    const bool ready = eventually([&] { return readFile(report).rfind("ready ", 0) == 0; });
+    const unsigned char signal = static_cast<unsigned char>(c.signal);
+    EXPECT_EQ(::write(fds[1], &signal, 1), 1);
+    step.join();
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->text, c.failure);
+    const std::string text = readFile(report);
+    EXPECT_NE(text.find(std::string("got ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGHUP")), std::string::npos) << text;
+    // runAttached returned only once the step had ended.
+    EXPECT_EQ(text.find("cleaned up") != std::string::npos, c.cleanedUp) << text;
+    const pid_t child = static_cast<pid_t>(std::stol(field(text, "ready")));
+    EXPECT_TRUE(eventually([&] { return ended(child); })) << "the step's own child still runs";
+    if (!ended(child)) ::kill(child, SIGKILL);
+  }
 }
 
 TEST(Process, RunAttachedFlushesOurOutputFirstAndSharesOurStreams) {

@@ -1,0 +1,65 @@
+#pragma once
+// Starting one child: descriptors that close themselves, and the spawn itself.
+// Internal to backend/; everything else goes through backend.hpp.
+#include <sys/types.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "backend/backend.hpp"
+
+namespace backend::detail {
+
+// Owns one file descriptor.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  ~Descriptor() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  Descriptor read, write;
+};
+
+// A pipe with both ends close-on-exec from birth, so that a child spawned by
+// another thread at the same moment cannot inherit them, and both above the
+// standard numbers. Returns the error number on failure.
+std::optional<int> makePipe(Pipe& pipe);
+
+// /dev/null for reading, close-on-exec and above the standard numbers.
+std::optional<int> openNull(Descriptor& null);
+
+// How the child is set up between the fork and the exec.
+struct SpawnSetup {
+  // `to` (0, 1 or 2) becomes a copy of `from`; everything else of ours is
+  // close-on-exec and vanishes.
+  std::vector<std::pair<int, int>> redirect;  // {from, to}
+  // A session of its own, so no controlling terminal: /dev/tty cannot be
+  // opened, and the terminal's signals never reach it. Otherwise the child
+  // stays in our process group, in the foreground with us.
+  bool ownSession = false;
+  // Killed when the thread that spawned it ends, which for us means when the
+  // program is gone, however it went.
+  bool dieWithParent = false;
+};
+
+// Spawns `command` through PATH with default signal dispositions for the
+// signals we catch and an empty signal mask. Returns the child's pid, or the
+// error number of the failed start (fork, or the exec of every candidate).
+std::pair<pid_t, int> spawn(const CommandLine& command, const SpawnSetup& setup);
+
+}  // namespace backend::detail
