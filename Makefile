@@ -1,16 +1,20 @@
 # The two commands a newcomer needs: `make demo` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Where `make install` puts things; DESTDIR, when given, is put in front.
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo clean bench fuzz fuzz-smoke test-asan test-tsan
+.PHONY: all deps configure build test demo install uninstall package clean bench fuzz fuzz-smoke test-asan test-tsan
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
 # The tests start python3 hundreds of times. A version manager's shim first on
@@ -21,8 +25,29 @@ TEST_PATH := /usr/bin:$(PATH)
 test: build
 	PATH="$(TEST_PATH)" ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-demo: build
+# Only the program: a first run reaches the wizard without building the tests.
+demo: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target ombrel
 	cd demo && exec ../$(BUILD)/ombrel
+
+# The program and its manual page, then the install rules; nothing else is built.
+install: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target ombrel manpage
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what the last `make install` from this build folder installed; give
+# it the same DESTDIR. The manifest lists the paths without DESTDIR; the doc
+# folders go too, deepest first, when nothing else is left in them.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "$(BUILD)/install_manifest.txt: nothing installed from here"; exit 1; }
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' rm -f --
+	sed -n 's|^|$(DESTDIR)|; s|/doc/ombrel/.*|/doc/ombrel|p; s|/doc/ombrel$$|/doc/ombrel/docs|p' \
+	  $(BUILD)/install_manifest.txt | sort -ru | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+
+# $(BUILD)/ombrel_<version>_<arch>.deb
+package: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target ombrel manpage
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
