@@ -1,6 +1,10 @@
 // Saving through the built program when local/ cannot take the file or the
 // disk is full: the old file stays as it was, the error is clear, the status 1.
+// What is saved is never writable by others, and root saves only for the
+// repository's owner.
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "faults/harness.hpp"
 
@@ -83,6 +87,96 @@ TEST(Saving, SavedFileAndFolderArePrivateWhateverTheUmask) {
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.afterwards;
   EXPECT_EQ(modeOf(repo.root() + "/local"), 0700u);
   EXPECT_EQ(modeOf(repo.selectionPath()), 0600u);
+}
+
+// Steps under sudo read the saved selection: whatever stood in its place, a
+// regular file that only its owner may write is saved, and a link's target is
+// neither written nor changed.
+TEST(Saving, TheSavedSelectionIsNeverWritableByOthers) {
+  struct Case {
+    const char* name;
+    bool link;  // local/selection.json is a symbolic link to a 0666 file
+    unsigned want;
+  };
+  const std::vector<Case> cases = {
+      {"a 0666 selection keeps its mode less the write bits of others", false, 0644},
+      {"a symbolic link gives way to a private file", true, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultRepo repo;
+    std::filesystem::create_directory(repo.root() + "/local");
+    const std::string target = repo.root() + "/elsewhere.json";
+    if (c.link) {
+      writeFile(target, kOldSelection, 0666);
+      ASSERT_EQ(::symlink(target.c_str(), repo.selectionPath().c_str()), 0);
+    } else {
+      writeFile(repo.selectionPath(), kOldSelection, 0666);
+    }
+    const SaveRun run = saveThrough(repo);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.afterwards;
+    struct stat st {};
+    ASSERT_EQ(::lstat(repo.selectionPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.want);
+    EXPECT_NE(readFile(repo.selectionPath()).value_or("").find("\"profile\": \"stock\""), std::string::npos);
+    if (c.link) {
+      EXPECT_EQ(readFile(target), kOldSelection);
+      EXPECT_EQ(modeOf(target), 0666u);
+    }
+  }
+}
+
+// Root in a repository that belongs to someone else runs none of its code,
+// unless it runs for that owner (sudo) or is told to trust the repository; what
+// it then saves belongs to the owner, whose next run without sudo can replace it.
+TEST(Saving, RootInAnotherUsersRepository) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as root in a repository of another user";
+  constexpr uid_t kOwner = 65534;
+  struct Case {
+    const char* name;
+    std::string sudoUid, safeRepo;  // empty: unset; in safeRepo, "REPO" stands for the root
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"plain root", "", "", true},
+      {"sudo by another user", "1000", "", true},
+      {"trusting another folder", "", "REPO/lib", true},
+      {"sudo by the owner", "65534", "", false},
+      {"trusting any repository", "", "*", false},
+      {"trusting this one, by a path that resolves to it", "1000", "REPO/lib/..", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultRepo repo;
+    ASSERT_EQ(::chown(repo.root().c_str(), kOwner, kOwner), 0);
+    std::string safeRepo = c.safeRepo;
+    if (safeRepo.starts_with("REPO")) safeRepo.replace(0, 4, repo.root());
+    repo.set("SUDO_UID", c.sudoUid);
+    repo.set("OMBREL_SAFE_REPO", safeRepo);
+    if (c.refused) {
+      PtyProcess term(repo.program());
+      const std::optional<int> status = term.waitExit();
+      ASSERT_TRUE(status);
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+      const std::string root = std::filesystem::canonical(repo.root());
+      EXPECT_EQ(term.normalScreenText(), "Refusing to run the repository " + root +
+                                             " as root: it belongs to uid 65534. Run Ombrel as that "
+                                             "user, or set OMBREL_SAFE_REPO=" + root + " to trust it.\n");
+      EXPECT_TRUE(repo.calls().empty()) << "the backend ran";
+      EXPECT_FALSE(std::filesystem::exists(repo.root() + "/local"));
+      continue;
+    }
+    const SaveRun run = saveThrough(repo);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.afterwards;
+    for (const std::string& path : {repo.root() + "/local", repo.selectionPath()}) {
+      SCOPED_TRACE(path);
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, kOwner);
+      EXPECT_EQ(st.st_gid, kOwner);
+    }
+  }
 }
 
 }  // namespace
