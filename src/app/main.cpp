@@ -1,6 +1,10 @@
-#include <cstdio>
-#include <string_view>
+#include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string_view>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +15,7 @@
 #include "app/command_line.hpp"
 #include "app/repo_owner.hpp"
 #include "app/startup.hpp"
+#include "app/stop_signals.hpp"
 #include "app/workflow.hpp"
 #include "backend/backend.hpp"
 #include "tui/runtime.hpp"
@@ -33,6 +38,37 @@ base::Result<std::string> workingDirectory() {
 int fail(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
   return 1;
+}
+
+// Start-up's catalogue run, ended with everything it started when a signal
+// asks the program to end (the backend runs in a session of its own, so the
+// terminal's Ctrl+C and hang-up reach only us); then we end by that signal.
+base::Result<wizard::model> loadCatalogue(const std::string& repo) {
+  base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+  if (!stop) return stop.error();
+  base::Result<wizard::model> start = loadStartModel(repo, stop.value()->fd());
+  if (const int signal = stop.value()->received()) {
+    backend::endDescendants();
+    StopSignals::endBy(signal);
+  }
+  return start;
+}
+
+// After the wizard: saving and the chosen workflow. A termination or hang-up
+// meanwhile is passed on to the running step; then we end by that signal,
+// with the terminal's settings as they were before the step.
+int runWorkflow(const wizard::model& final, const std::optional<Owner>& owner) {
+  base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGTERM, SIGHUP});
+  termios settings{};
+  const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &settings) == 0;
+  const int status = launch(final, final.catalog, stdout, stderr, owner, stop ? stop.value().get() : nullptr);
+  if (const int signal = stop ? stop.value()->received() : 0) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (terminal) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings);
+    StopSignals::endBy(signal);
+  }
+  return status;
 }
 
 }  // namespace
@@ -61,19 +97,34 @@ int main(int argc, char** argv) {
   const base::Result<std::optional<Owner>> owner = checkRepoOwner(repo.value());
   if (!owner) return fail(owner.error().text);
 
-  base::Result<wizard::model> start = loadStartModel(repo.value());
-  if (!start) return fail(start.error().text);
+  // What a backend starts stays ours to end, also after it left its group or
+  // session, until the wizard is over; the workflow's steps may start what is
+  // meant to outlive us.
+  backend::adoptOrphans(true);
+  base::Result<wizard::model> start = loadCatalogue(repo.value());
+  if (!start) {
+    backend::endDescendants();
+    return fail(start.error().text);
+  }
 
   tui::Program<wizard::model, wizard::Msg> program{wizard::Init, wizard::Update, wizard::View};
   tui::Options options;
-  // A job still running when the wizard ends must not outlive it.
-  options.onStop = backend::endCapturedChildren;
+  // A job still running when the wizard ends must not outlive it, nor
+  // anything a backend run left behind; also when a signal ends the wizard.
+  options.onStop = [] {
+    backend::endCapturedChildren();
+    backend::endDescendants();
+  };
   base::Result<wizard::model> final = tui::run(program, std::move(start).value(), options);
-  if (!final) return fail(final.error().text);
+  backend::adoptOrphans(false);
+  if (!final) {
+    backend::endDescendants();  // the runtime may have failed before its loop
+    return fail(final.error().text);
+  }
 
   // The wizard never changes the catalogue, so the final model's is the one
   // read at start; keeping a copy of its own would double its memory.
-  return launch(final.value(), final.value().catalog, stdout, stderr, owner.value());
+  return runWorkflow(final.value(), owner.value());
 }
 
 }  // namespace app

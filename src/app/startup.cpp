@@ -3,6 +3,7 @@
 #include "app/files.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
+#include "tui/safe_text.hpp"
 
 namespace app {
 
@@ -12,10 +13,26 @@ std::string selectionPathOf(std::string_view repo) {
   return path + "local/selection.json";
 }
 
-base::Result<wizard::model> loadStartModel(std::string_view repo) {
+std::string catalogueFailure(const backend::ProcessError& error, std::string_view errors) {
+  std::string text = "Cannot load the installer catalogue: " + error.text;
+  // The backend's own words (a traceback, "can't open file") say why; its
+  // tail is what matters, and nothing in it may act on the terminal.
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < errors.size();) {
+    const std::size_t end = errors.find('\n', start);
+    lines.push_back(errors.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    start = end == std::string_view::npos ? errors.size() : end + 1;
+  }
+  const std::size_t first = lines.size() > kCatalogueErrorLines ? lines.size() - kCatalogueErrorLines : 0;
+  for (std::size_t i = first; i < lines.size(); ++i) text += "\n  " + tui::safeLine(lines[i], tui::Colours::drop);
+  return text;
+}
+
+base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
   backend::Captured run = backend::capture(backend::query(repo, {"--catalog"}),
-                                           backend::Capture::standardOutput);
-  if (run.error) return base::Error{"Cannot load the installer catalogue: " + run.error->text};
+                                           backend::Capture::standardOutput, cancel);
+  if (run.cancelledBy != 0) return base::Error{"Cannot load the installer catalogue: cancelled"};
+  if (run.error) return base::Error{catalogueFailure(*run.error, run.errors)};
 
   records::Decoded<records::catalog> decoded = records::decodeCatalog(run.output);
   if (decoded.error) return *decoded.error;

@@ -9,6 +9,7 @@
 
 #include "app/files.hpp"
 #include "app/startup.hpp"
+#include "app/stop_signals.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
 
@@ -23,16 +24,22 @@ using Outcome = std::optional<ProcessError>;
 // selection and the same run id.
 class StepRunner {
  public:
-  StepRunner(std::string repo, std::string selectionPath, std::string runID, std::FILE* out)
+  StepRunner(std::string repo, std::string selectionPath, std::string runID, std::FILE* out,
+             const StopSignals* stop)
       : repo_(std::move(repo)), selectionPath_(std::move(selectionPath)), runID_(std::move(runID)),
-        out_(out) {}
+        out_(out), stop_(stop) {}
+
+  // Whether a signal asked the program to end: no step starts after that.
+  bool stopping() const { return stop_ != nullptr && stop_->received() != 0; }
 
   Outcome runStep(std::string_view option, Sudo sudo, const std::vector<std::string>& extra = {}) {
+    if (stopping()) return ProcessError{"not started: the program is ending", {}};
     // Our lines must reach the terminal before whatever the step prints.
     std::fflush(out_);
     std::fflush(stdout);
     std::fflush(stderr);
-    return backend::runAttached(backend::step(repo_, selectionPath_, runID_, option, sudo, extra));
+    return backend::runAttached(backend::step(repo_, selectionPath_, runID_, option, sudo, extra),
+                                stop_ != nullptr ? stop_->fd() : -1);
   }
 
   // Runs --enable-services once under sudo for system services, once without for
@@ -82,6 +89,7 @@ class StepRunner {
  private:
   std::string repo_, selectionPath_, runID_;
   std::FILE* out_;
+  const StopSignals* stop_;
 };
 
 // The name the summary step gets for `action`; nothing for actions that name no
@@ -135,7 +143,7 @@ std::string makeRunID() {
 }
 
 int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
-           std::FILE* err, std::optional<Owner> owner) {
+           std::FILE* err, std::optional<Owner> owner, const StopSignals* stop) {
   if (!final.done) return 0;
 
   const std::string selectionPath = selectionPathOf(final.repo);
@@ -151,9 +159,10 @@ int launch(const wizard::model& final, const records::catalog& catalog, std::FIL
   std::fputc('\n', out);
   std::fprintf(out, "\nSaved selection: %s\n", selectionPath.c_str());
 
-  StepRunner steps(final.repo, selectionPath, makeRunID(), out);
+  StepRunner steps(final.repo, selectionPath, makeRunID(), out, stop);
   if (final.action == "n") {
     if (Outcome failed = steps.runStep("--save-device", Sudo::no, {final.deviceName})) {
+      if (steps.stopping()) return 1;
       return report(err, failed->text);
     }
     return 0;
@@ -165,6 +174,8 @@ int launch(const wizard::model& final, const records::catalog& catalog, std::FIL
     return 0;
   }
   Outcome failed = runWorkflow(steps, final, catalog);
+  // Asked to end: the caller ends by that signal, and no summary is owed.
+  if (steps.stopping()) return 1;
 
   std::vector<std::string> summary{"--workflow", std::string(*workflow)};
   if (failed) {

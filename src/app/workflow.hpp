@@ -12,6 +12,8 @@
 
 namespace app {
 
+class StopSignals;
+
 // One text for a whole run: UTC time to the nanosecond and the process id,
 // e.g. "20250301T081502.004317000Z-917".
 std::string makeRunID(long long unixSeconds, long nanoseconds, int pid);
@@ -19,8 +21,10 @@ std::string makeRunID();
 
 // Acts on the final model; our own lines go to `out` and `err`, the steps share
 // the real terminal. What it saves belongs to `owner` when given (see
-// replaceFile). Returns the exit status: 0, 1 or 130.
+// replaceFile). Once `stop` has caught a signal, its signal is passed on to the
+// running step, no further step or summary runs, and the caller is to end by
+// that signal. Returns the exit status: 0, 1 or 130.
 int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
-           std::FILE* err, std::optional<Owner> owner = std::nullopt);
+           std::FILE* err, std::optional<Owner> owner = std::nullopt, const StopSignals* stop = nullptr);
 
 }  // namespace app

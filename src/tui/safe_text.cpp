@@ -127,7 +127,7 @@ bool needsCleaning(std::string_view s) {
 
 }  // namespace
 
-std::string safeLine(std::string_view line) {
+std::string safeLine(std::string_view line, Colours colours) {
   if (!needsCleaning(line)) return std::string(line);
   std::string out;
   out.reserve(line.size());
@@ -137,7 +137,7 @@ std::string safeLine(std::string_view line) {
     if (c == esc) {
       bool colour = false;
       std::size_t end = sequenceEnd(line, i, colour);
-      if (colour) out += withoutConceal(line.substr(i, end - i));
+      if (colour && colours == Colours::keep) out += withoutConceal(line.substr(i, end - i));
       i = end;
     } else if (c == '\t') {
       out += ' ';

@@ -14,7 +14,9 @@ namespace tui {
 // sequences, control characters, C1 controls and the bidirectional override
 // and isolate controls are removed, the conceal attribute (8) leaves SGR
 // sequences (a sequence left with no parameter goes), a tab becomes a space,
-// and bytes that are not valid UTF-8 become U+FFFD.
-std::string safeLine(std::string_view line);
+// and bytes that are not valid UTF-8 become U+FFFD. With `Colours::drop` the
+// colours go as well: plain text, for lines printed outside the wizard.
+enum class Colours { keep, drop };
+std::string safeLine(std::string_view line, Colours colours = Colours::keep);
 
 }  // namespace tui

@@ -1,0 +1,38 @@
+#pragma once
+// The signals that ask the program to end, caught while it has children of its
+// own running outside the wizard (the catalogue at start-up, the workflow
+// steps after it), so that it can end those first and then end by the same
+// signal. The wizard's runtime catches them itself while it runs.
+#include <initializer_list>
+#include <memory>
+
+#include "base/result.hpp"
+
+namespace app {
+
+class StopSignals {
+ public:
+  // Catches `signals`; one that is ignored on arrival (nohup) stays ignored.
+  // Only one set is installed at a time.
+  static base::Result<std::unique_ptr<StopSignals>> install(std::initializer_list<int> signals);
+  // Puts the previous dispositions back.
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // Readable once a signal arrived: one byte per signal, its number. This is
+  // the cancel descriptor that the backend's runs take.
+  int fd() const { return read_; }
+  // The first signal that arrived, or 0.
+  int received() const;
+
+  // Ends the process by `signal` with its default action, so that the parent
+  // sees the real cause.
+  [[noreturn]] static void endBy(int signal);
+
+ private:
+  StopSignals() = default;
+  int read_ = -1;
+};
+
+}  // namespace app
