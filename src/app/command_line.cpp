@@ -11,11 +11,13 @@ using namespace std::string_literals;
 
 // Long options may be shortened to any prefix, as with getopt_long; their
 // first letters differ, so no prefix is ambiguous.
+enum class Option { help, version, repo };
 struct LongOption {
   std::string_view name;
-  char shortName;  // the short option it stands for
+  Option option;
 };
-constexpr LongOption longOptions[] = {{"help", 'h'}, {"version", 'v'}, {"repo", 'C'}};
+constexpr LongOption longOptions[] = {
+    {"help", Option::help}, {"version", Option::version}, {"repo", Option::repo}};
 
 const LongOption* findLong(std::string_view name) {
   if (name.empty()) return nullptr;
@@ -61,11 +63,11 @@ class Reader {
     const LongOption* option = findLong(body.substr(0, equals));
     if (option == nullptr) return fail("ombrel: unrecognized option " + quoted(argument));
     const std::string spelled = "--"s + std::string(option->name);
-    if (option->shortName != 'C') {
+    if (option->option != Option::repo) {
       if (equals != std::string_view::npos) {
         return fail("ombrel: option " + quoted(spelled) + " doesn't allow an argument");
       }
-      return flag(option->shortName);
+      return flag(option->option);
     }
     if (equals != std::string_view::npos) return folder(spelled, body.substr(equals + 1));
     if (next_ == arguments_.size()) {
@@ -79,19 +81,19 @@ class Reader {
     for (std::size_t i = 1; i < argument.size(); ++i) {
       const char c = argument[i];
       if (c == 'h') {
-        flag(c);
+        flag(Option::help);
       } else if (c == 'C') {
         if (i + 1 < argument.size()) return folder("-C", argument.substr(i + 1));
         if (next_ == arguments_.size()) return fail("ombrel: option requires an argument -- 'C'");
         return folder("-C", arguments_[next_++]);
       } else {
-        return fail("ombrel: invalid option -- " + quoted(std::string_view(&argument[i], 1)));
+        fail("ombrel: invalid option -- " + quoted(std::string_view(&argument[i], 1)));
       }
     }
   }
 
-  void flag(char shortName) {
-    if (shortName == 'h') help_ = true;
+  void flag(Option option) {
+    if (option == Option::help) help_ = true;
     else version_ = true;
   }
 

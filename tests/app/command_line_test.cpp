@@ -33,6 +33,7 @@ TEST(CommandLine, Reading) {
       {{"stray", "--help"}, help, ""},
       {{"-Ch"}, Invocation{Request::wizard, {"h"}}, ""},  // `h` is the folder
       {{"-hC", "dir"}, help, ""},
+      {{"-xh"}, help, ""},
       {{"--version"}, version, ""},
       {{"--v"}, version, ""},
       {{"--version", "x"}, version, ""},
@@ -59,6 +60,7 @@ TEST(CommandLine, Reading) {
       {{""}, {}, "ombrel: unexpected argument ''"},
       {{"-C", "repo", "stray"}, {}, "ombrel: unexpected argument 'stray'"},
       {{"-x", "--bogus"}, {}, "ombrel: invalid option -- 'x'"},
+      {{"-xy"}, {}, "ombrel: invalid option -- 'x'"},
       {{"-C"}, {}, "ombrel: option requires an argument -- 'C'"},
       {{"--repo"}, {}, "ombrel: option '--repo' requires an argument"},
       {{"--repo="}, {}, "ombrel: option '--repo' needs a folder, not an empty name"},
