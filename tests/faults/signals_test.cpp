@@ -92,24 +92,36 @@ TEST(OutsideSignals, InterruptWhileAStepRunsIsTheSteps) {
             (std::vector<std::string>{"--summary", "--workflow", "configs", "--execution-error", "exit status 130"}));
 }
 
-TEST(OutsideSignals, TerminateOrHangupWhileAStepRunsEndsTheProgramByThatSignal) {
-  for (int signal : {SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
+TEST(OutsideSignals, TerminateOrHangupWhileAStepRunsIsPassedOnAndWaitedFor) {
+  struct Case {
+    int signal;
+    const char* step;
+    bool cleanedUp;  // the step finished its own way; otherwise it was killed
+  };
+  const Case cases[] = {
+      {SIGTERM, "hang", true},
+      {SIGHUP, "hang", true},
+      {SIGTERM, "hang-stubborn", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + ", step " + c.step);
     FaultRepo repo;
-    repo.set("FAULT_STEP", "hang");
+    repo.set("FAULT_STEP", c.step);
     PtyProcess term(repo.program());
     const pid_t step = startHangingStep(repo, term);
     ASSERT_GT(step, 0) << term.screenText();
-    term.signal(signal);
-    expectEndedBy(term, signal);
-    // No summary step ran: the program did not outlive the signal.
-    for (const Call& call : repo.calls())
-      EXPECT_EQ(std::find(call.args.begin(), call.args.end(), "--summary"), call.args.end());
-    // Here the program leads the terminal's session, so its end hangs up the
-    // foreground group and the step with it; under a shell the step would see
-    // no signal from us.
-    EXPECT_TRUE(eventually([&] { return ended(step); })) << "step " << step << " still runs";
+    term.signal(c.signal);
+    expectEndedBy(term, c.signal);
+    // The step got that very signal from us, and we ended only after it had.
+    EXPECT_EQ(readFile(repo.traces("step.signal")).value_or("nothing"), sigabbrev_np(c.signal) ? std::string("SIG") + sigabbrev_np(c.signal) : "?");
+    EXPECT_EQ(readFile(repo.traces("step.done")).has_value(), c.cleanedUp);
+    EXPECT_TRUE(ended(step)) << "step " << step << " outlived the program";
     if (!ended(step)) ::kill(step, SIGKILL);
+    // No further step, no summary.
+    const std::vector<Call> calls = repo.calls();
+    ASSERT_FALSE(calls.empty());
+    for (const Call& call : calls)
+      EXPECT_EQ(std::find(call.args.begin(), call.args.end(), "--summary"), call.args.end());
   }
 }
 
