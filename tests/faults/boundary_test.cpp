@@ -156,22 +156,27 @@ const std::string kHangingPlan =
     "        time.sleep(1)\n";
 
 TEST(ForeignBackend, EveryWayOutEndsWhatTheBackendStarted) {
-  enum class Way { ctrlC, terminate, hangUp, quitKey };
+  enum class Way { ctrlC, terminate, hangUp, closeTerminal, quitKey };
+  // A closed terminal may reach the program as SIGHUP or, in the wizard, as
+  // input that has ended (status 1), whichever the kernel delivers first.
+  constexpr int kAnyEnd = -1;
   struct Case {
     const char* name;
     const std::string* backend;
     Way way;
-    int endedBy;     // the signal that ends the program, or 0 for an exit
+    int endedBy;     // the signal that ends the program, 0 for an exit, or kAnyEnd
     int exitStatus;  // when it exits
   };
   const Case cases[] = {
       {"Ctrl+C at start-up", &kHangingCatalogue, Way::ctrlC, SIGINT, 0},
       {"SIGTERM at start-up", &kHangingCatalogue, Way::terminate, SIGTERM, 0},
       {"SIGHUP at start-up", &kHangingCatalogue, Way::hangUp, SIGHUP, 0},
+      {"terminal closed at start-up", &kHangingCatalogue, Way::closeTerminal, SIGHUP, 0},
       {"q while the plan runs", &kHangingPlan, Way::quitKey, 0, 0},
       {"Ctrl+C while the plan runs", &kHangingPlan, Way::ctrlC, 0, 0},
       {"SIGTERM while the plan runs", &kHangingPlan, Way::terminate, SIGTERM, 0},
       {"SIGHUP while the plan runs", &kHangingPlan, Way::hangUp, SIGHUP, 0},
+      {"terminal closed while the plan runs", &kHangingPlan, Way::closeTerminal, kAnyEnd, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,16 +193,21 @@ TEST(ForeignBackend, EveryWayOutEndsWhatTheBackendStarted) {
       case Way::ctrlC: term.send(keys::ctrlC); break;
       case Way::terminate: term.signal(SIGTERM); break;
       case Way::hangUp: term.signal(SIGHUP); break;
+      case Way::closeTerminal: term.hangUp(); break;
       case Way::quitKey: term.send("q"); break;
     }
     const auto status = term.waitExit();
     ASSERT_TRUE(status) << "still running";
-    if (c.endedBy != 0) {
+    if (c.endedBy == kAnyEnd) {
+      EXPECT_TRUE((WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) ||
+                  (WIFEXITED(*status) && WEXITSTATUS(*status) == 1))
+          << "wait status " << *status;
+    } else if (c.endedBy != 0) {
       EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.endedBy) << "wait status " << *status;
     } else {
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.exitStatus) << "wait status " << *status;
     }
-    expectTerminalGivenBack(term);
+    if (c.way != Way::closeTerminal) expectTerminalGivenBack(term);
     expectAllEnded(started);
   }
 }

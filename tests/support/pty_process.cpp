@@ -96,7 +96,7 @@ PtyProcess::~PtyProcess() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  ::close(master_);
+  if (master_ >= 0) ::close(master_);
 }
 
 void PtyProcess::send(std::string_view bytes) {
@@ -167,6 +167,12 @@ void PtyProcess::resize(int width, int height) {
 
 void PtyProcess::signal(int signal) {
   if (!status_ && ::kill(pid_, signal) != 0) throw failure("kill");
+}
+
+void PtyProcess::hangUp() {
+  pump();
+  ::close(master_);
+  master_ = -1;  // polls on it now wait and read nothing
 }
 
 void PtyProcess::reap(int status) {

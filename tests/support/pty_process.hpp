@@ -95,6 +95,9 @@ class PtyProcess {
   void resize(int width, int height);
   // Sends `signal` to the program.
   void signal(int signal);
+  // Closes the terminal, as closing its window does: the kernel hangs up the
+  // program's session. Only waitExit and output() make sense afterwards.
+  void hangUp();
 
   // Waits for the program to end, reading its output meanwhile; the raw wait
   // status (use WIFEXITED, WEXITSTATUS, WIFSIGNALED, WTERMSIG), or nothing
