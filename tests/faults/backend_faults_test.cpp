@@ -178,6 +178,10 @@ TEST(HostileOutput, InvalidTextAndEscapeSequencesInAPlanKeepTheFrame) {
       {"window title and clipboard", "before\n\x1b]0;title\x07\x1b]52;c;aGk=\x07" "after\n", "after", "\x1b]"},
       {"8-bit control sequence introducer", "before\n\xc2\x9b" "2J\xc2\x9b?1049lafter\n", "after", "\xc2\x9b"},
       {"colours left open", "before\n\x1b[7;41;97mred and reversed\n", "red and reversed", "\x1b[7;41;97mred and reversed\x1b[K"},
+      // A right-to-left override would show "txt.exe" as "exe.txt".
+      {"bidirectional override", "before\nfile \xe2\x80\xaetxt.exe\n", "file txt.exe", "\xe2\x80\xae"},
+      {"bidirectional isolate", "before\nsafe \xe2\x81\xa7rm -rf\xe2\x81\xa9 step\n", "safe rm -rf step", "\xe2\x81"},
+      {"concealed text", "before\n\x1b[8mhidden\x1b[0m and \x1b[1;8mbold hidden\n", "hidden and bold hidden", "\x1b[8m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
