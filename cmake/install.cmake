@@ -21,6 +21,8 @@ add_custom_target(manpage ALL DEPENDS ${OMBREL_MAN_PAGE}.gz)
 install(TARGETS ombrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${OMBREL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian looks for the licence of every package under this name.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 # Under docs/, so that the README's links hold where it is installed.
 file(GLOB OMBREL_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${OMBREL_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
