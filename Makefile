@@ -74,10 +74,11 @@ test-asan:
 # ThreadSanitizer defers asynchronous signals to its own safe points and, in
 # about one run in twenty under load, never delivers a termination signal sent
 # to the idle program (the handler is installed, the self-pipe stays empty; the
-# plain build never misses one). That test checks signal delivery, not threads,
-# and runs in the plain and AddressSanitizer suites.
+# plain build never misses one). The resize test loses its SIGWINCH the same
+# way (6 runs in 45 with three at once; the plain build 0 in 45). Both check
+# signal delivery, not threads, and run in the plain and AddressSanitizer suites.
 TSAN_TESTS ?= ^(Runtime|Loop|Jobs|LoadBackups|LoadProposals|MakePreview|BackupPreview|ProposalPreview|Process|Capture)\.
-TSAN_EXCLUDE ?= ^Runtime\.TerminationSignals
+TSAN_EXCLUDE ?= ^Runtime\.(TerminationSignals|ResizeRedraws)
 TSAN_TARGETS ?= tui_terminal_tests wizard_tests backend_tests
 test-tsan:
 	@scripts/install-deps --sanitize
