@@ -1,9 +1,11 @@
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -115,6 +117,13 @@ std::optional<ProcessError> waitFailure(int error) {
   return ProcessError{std::string("wait: ") + std::strerror(error), {}};
 }
 
+// Bytes waiting to be read in a pipe.
+std::size_t pending(const Descriptor& pipe) {
+  int bytes = 0;
+  if (!pipe.valid() || ::ioctl(pipe.get(), FIONREAD, &bytes) != 0 || bytes < 0) return 0;
+  return static_cast<std::size_t>(bytes);
+}
+
 // Reads one signal number from a cancel descriptor; 0 when there was none.
 int takeCancel(int cancel) {
   unsigned char signal = 0;
@@ -154,15 +163,21 @@ class CapturedRun {
   void drain(Captured& result) {
     char buffer[kReadBuffer];
     std::optional<Clock::time_point> exitedAt;
+    // What the backend had written when it was seen to end, still in the
+    // pipes: read whatever the grace, so that none of its output is cut.
+    std::size_t owed[2] = {0, 0};
     for (;;) {
-      const bool pipesOpen = output_.valid() || errors_.valid();
-      if (!exitedAt && hasEnded(pid_)) exitedAt = Clock::now();
-      if (exitedAt && !pipesOpen) return;
+      if (!exitedAt && hasEnded(pid_)) {
+        exitedAt = Clock::now();
+        owed[0] = pending(output_);
+        owed[1] = pending(errors_);
+      }
+      if (exitedAt && !output_.valid() && !errors_.valid()) return;
       int timeout = -1;
       if (exitedAt) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*exitedAt + kExitGrace - Clock::now());
-        if (left.count() <= 0) return;
-        timeout = static_cast<int>(left.count());
+        if (left.count() <= 0 && owed[0] == 0 && owed[1] == 0) return;
+        timeout = static_cast<int>(std::max<long long>(left.count(), 0));
       } else if (!pidfd_.valid()) {
         timeout = kFallbackPollMs;
       }
@@ -170,14 +185,13 @@ class CapturedRun {
                        {errors_.get(), POLLIN, 0},
                        {exitedAt ? -1 : pidfd_.get(), POLLIN, 0},
                        {cancel_, POLLIN, 0}};
-      if (::poll(fds, 4, timeout) < 0) {
+      const int ready = ::poll(fds, 4, timeout);
+      if (ready < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (fds[3].revents != 0) {
-        result.cancelledBy = takeCancel(cancel_);
-        if (result.cancelledBy != 0) return;
-      }
+      // Nothing more arrived within the grace, and nothing is owed that could.
+      if (ready == 0 && exitedAt && Clock::now() >= *exitedAt + kExitGrace) return;
       for (int i = 0; i < 2; ++i) {
         if (fds[i].fd < 0 || fds[i].revents == 0) continue;
         Descriptor& pipe = i == 0 ? output_ : errors_;
@@ -185,13 +199,21 @@ class CapturedRun {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
           pipe.reset();
+          owed[i] = 0;
           continue;
         }
+        const auto size = static_cast<std::size_t>(n);
+        owed[i] -= std::min(owed[i], size);
         if (i == 0) {
-          keepOutput(result.output, buffer, static_cast<std::size_t>(n));
+          keepOutput(result.output, buffer, size);
         } else {
-          keepErrorTail(result.errors, buffer, static_cast<std::size_t>(n));
+          keepErrorTail(result.errors, buffer, size);
         }
+      }
+      // After the pipes, so that what arrived with the cancel is kept.
+      if (fds[3].revents != 0) {
+        result.cancelledBy = takeCancel(cancel_);
+        if (result.cancelledBy != 0) return;
       }
     }
   }
