@@ -62,7 +62,7 @@ std::optional<ProcessError> failureOf(int waitStatus) {
 
 ProcessError startFailure(const std::string& program, int error) {
   const std::string quoted = "exec: \"" + program + "\": ";
-  // posix_spawnp reports a name that no PATH entry holds as ENOENT.
+  // The PATH search reports a name that no PATH entry holds as ENOENT.
   if (error == ENOENT && program.find('/') == std::string::npos)
     return {quoted + "executable file not found in $PATH", {}};
   std::string reason = std::strerror(error);
