@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include <vector>
+
 #include "app/files.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
@@ -13,6 +15,14 @@ std::string selectionPathOf(std::string_view repo) {
   return path + "local/selection.json";
 }
 
+namespace {
+
+// How many of the last lines of the backend's standard error a failed
+// catalogue run shows.
+constexpr std::size_t kCatalogueErrorLines = 20;
+
+// "Cannot load the installer catalogue: " and the failure's text, then the last
+// lines of the backend's standard error, each behind two blanks, as plain text.
 std::string catalogueFailure(const backend::ProcessError& error, std::string_view errors) {
   std::string text = "Cannot load the installer catalogue: " + error.text;
   // The backend's own words (a traceback, "can't open file") say why; its
@@ -27,6 +37,8 @@ std::string catalogueFailure(const backend::ProcessError& error, std::string_vie
   for (std::size_t i = first; i < lines.size(); ++i) text += "\n  " + tui::safeLine(lines[i], tui::Colours::drop);
   return text;
 }
+
+}  // namespace
 
 base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
   backend::Captured run = backend::capture(backend::query(repo, {"--catalog"}),

@@ -1,13 +1,14 @@
 #include "app/stop_signals.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
+
+#include "base/signals.hpp"
 
 namespace app {
 namespace {
@@ -68,15 +69,7 @@ StopSignals::~StopSignals() {
 int StopSignals::received() const { return state.first; }
 
 void StopSignals::endBy(int signal) {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  ::sigemptyset(&byDefault.sa_mask);
-  ::sigaction(signal, &byDefault, nullptr);
-  sigset_t set;
-  ::sigemptyset(&set);
-  ::sigaddset(&set, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
+  base::raiseDefault(signal);
   ::_exit(128 + signal);
 }
 

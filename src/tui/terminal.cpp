@@ -12,6 +12,8 @@
 #include <cstring>
 #include <exception>
 
+#include "base/signals.hpp"
+
 namespace tui::detail {
 namespace {
 
@@ -57,18 +59,6 @@ void restoreFromHandler() {
   ::tcsetattr(state.input, TCSANOW, &state.saved);
 }
 
-void raiseDefault(int signal) {
-  struct sigaction action{};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal);
-}
-
 void onForwarded(int signal) {
   const int saved = errno;
   const auto byte = static_cast<unsigned char>(signal);
@@ -78,7 +68,7 @@ void onForwarded(int signal) {
 
 void onFatal(int signal) {
   restoreFromHandler();
-  raiseDefault(signal);
+  base::raiseDefault(signal);
 }
 
 void onTerminate() {
@@ -201,14 +191,14 @@ void Terminal::leave() {
 
 void Terminal::suspend() {
   leave();
-  raiseDefault(SIGTSTP);  // the process stops here until SIGCONT
+  base::raiseDefault(SIGTSTP);  // the process stops here until SIGCONT
   setHandler(SIGTSTP, onForwarded);
   enter();
 }
 
 void Terminal::die(int signal) {
   leave();
-  raiseDefault(signal);
+  base::raiseDefault(signal);
   ::_exit(128 + signal);
 }
 

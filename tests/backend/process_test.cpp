@@ -22,9 +22,13 @@
 #include <vector>
 
 #include "backend/backend.hpp"
+#include "support/wait.hpp"
 
 namespace backend {
 namespace {
+
+using testsupport::ended;
+using testsupport::eventually;
 
 std::string fixture(const std::string& name) { return std::string(OMBREL_FIXTURES) + "/backend/" + name; }
 
@@ -297,24 +301,6 @@ TEST(Process, EndCapturedChildrenEndsTheWholeGroup) {
     EXPECT_EQ(captured.error->text, c.expected);
     EXPECT_EQ(captured.error->exitStatus, std::nullopt);
   }
-}
-
-// Whether process `pid` has ended: gone, or a zombie nobody reaped yet.
-bool ended(pid_t pid) {
-  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
-}
-
-// Polls `condition` with generous patience; never a measure of speed.
-template <class Condition>
-bool eventually(Condition condition) {
-  for (int i = 0; i < 2000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
 }
 
 pid_t pidFrom(const std::string& path) {

@@ -187,16 +187,8 @@ int Wizard::exitStatus() {
 }
 
 bool processGone(pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
-  for (;;) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-    // A killed orphan may wait a moment for its new parent to reap it.
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
+  // A killed orphan may wait a moment for its new parent to reap it.
+  return testsupport::eventually([pid] { return testsupport::ended(pid); });
 }
 
 std::string readFile(const std::string& path) {

@@ -79,25 +79,8 @@ inline std::vector<std::string> entries(const std::string& dir) {
   return names;
 }
 
-// Polls `condition` with generous patience; never a measure of speed.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds patience = testsupport::kPatience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-// Whether process `pid` has ended: gone, or a zombie nobody reaped yet.
-inline bool ended(pid_t pid) {
-  if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  const std::optional<std::string> stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  if (!stat) return true;
-  const std::size_t close = stat->rfind(')');
-  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'Z';
-}
+using testsupport::ended;
+using testsupport::eventually;
 
 // One call of the fake backend, as it logged itself.
 struct Call {

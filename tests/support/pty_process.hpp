@@ -23,13 +23,12 @@
 #include <vector>
 
 #include "support/screen.hpp"
+#include "support/wait.hpp"
 
 namespace testsupport {
 
 using namespace std::chrono_literals;
 
-// How long a wait goes on before it gives up: long, since CI machines are slow.
-inline constexpr std::chrono::milliseconds kPatience = 20s;
 
 // Byte strings of keys as a terminal sends them.
 namespace keys {
