@@ -13,14 +13,13 @@
 
 #include "app/app.hpp"
 #include "app/command_line.hpp"
+#include "app/commands.hpp"
 #include "app/repo_owner.hpp"
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
 #include "app/workflow.hpp"
 #include "backend/backend.hpp"
 #include "tui/runtime.hpp"
-#include "wizard/update.hpp"
-#include "wizard/view.hpp"
 
 namespace app {
 namespace {
@@ -107,7 +106,7 @@ int main(int argc, char** argv) {
     return fail(start.error().text);
   }
 
-  tui::Program<wizard::model, wizard::Msg> program{wizard::Init, wizard::Update, wizard::View};
+  const tui::Program<wizard::model, wizard::Msg> program = wizardProgram(repo.value());
   tui::Options options;
   // A job still running when the wizard ends must not outlive it, nor
   // anything a backend run left behind; also when a signal ends the wizard.

@@ -45,7 +45,9 @@ struct WindowSize {
 };
 
 // Ends the loop; the runtime returns the model it has.
-struct Quit {};
+struct Quit {
+  bool operator==(const Quit&) const = default;
+};
 
 // Runs on a background thread and returns exactly one message.
 template <class Msg>

@@ -6,21 +6,21 @@
 #include <string_view>
 
 #include "text/text.hpp"
-#include "wizard/jobs.hpp"
 
 namespace wizard {
 namespace {
 
 constexpr std::size_t maxDeviceName = 48;
 
-using JobMaker = Cmd (*)(const model&);
-
-// Marks the wizard busy and hands back the job, made after every change so far.
-Cmd startJob(model& m, JobMaker job) {
+// Marks the wizard busy and hands back the query.
+Cmd startJob(model& m, Cmd query) {
   m.loading = true;
   m.errorText.clear();
-  return job(m);
+  return query;
 }
+
+// The plan of the selection as it stands after every change so far.
+Cmd planOf(const model& m) { return planQuery{m.selection}; }
 
 Cmd quitWith(model& m, std::string action) {
   m.action = std::move(action);
@@ -91,7 +91,7 @@ Cmd selectionStageKey(model& m, std::string_view name) {
     if (m.stage == stagePreset) choosePreset(m);
     remember(m);
     ++m.stage;
-    if (m.stage == stagePreview) return startJob(m, makePreview);
+    if (m.stage == stagePreview) return startJob(m, planOf(m));
     prepare(m);
   }
   return {};
@@ -105,24 +105,25 @@ Cmd listStageKey(model& m, std::string_view name) {
   } else if (name == "esc") {
     m.stage = stagePreview;
     m.scroll = 0;
-    return startJob(m, makePreview);
+    return startJob(m, planOf(m));
   } else if (name == "enter") {
     if (m.rows.empty() || !m.errorText.empty()) return {};
     if (m.cursor < 0 || m.cursor >= static_cast<int>(m.rows.size())) return {};
     auto at = static_cast<std::size_t>(m.cursor);
-    JobMaker job = backupPreview;
+    Cmd query;
     if (m.stage == stageBackups) {
       m.backupID = m.rows[at].id;
       m.stage = stageBackupPreview;
+      query = backupPlanQuery{m.backupID};
     } else {
       m.proposalID = m.rows[at].id;
       m.proposalStatus = at < m.proposals.size() ? m.proposals[at].Status : std::string();
       m.stage = stageProposalDiff;
-      job = proposalPreview;
+      query = proposalDiffQuery{m.proposalID};
     }
     m.scroll = 0;
     m.loading = true;
-    return job(m);
+    return query;
   }
   return {};
 }
@@ -142,8 +143,8 @@ Cmd previewStageKey(model& m, std::string_view name) {
   } else if (name == "esc") {
     --m.stage;
     prepare(m);
-    if (m.stage == stageBackups) return startJob(m, loadBackups);
-    if (m.stage == stageProposals) return startJob(m, loadProposals);
+    if (m.stage == stageBackups) return startJob(m, backupsQuery{});
+    if (m.stage == stageProposals) return startJob(m, proposalsQuery{});
   } else if (m.stage == stagePreview && name == "n") {
     if (!m.errorText.empty()) return {};
     m.stage = stageDeviceName;
@@ -151,11 +152,11 @@ Cmd previewStageKey(model& m, std::string_view name) {
   } else if (m.stage == stagePreview && name == "p") {
     m.stage = stageProposals;
     prepare(m);
-    return startJob(m, loadProposals);
+    return startJob(m, proposalsQuery{});
   } else if (m.stage == stagePreview && name == "u") {
     m.stage = stageBackups;
     prepare(m);
-    return startJob(m, loadBackups);
+    return startJob(m, backupsQuery{});
   } else if (isRequestKey(name)) {
     if (!m.errorText.empty()) return {};
     if (m.stage == stagePreview) return quitWith(m, std::string(name));

@@ -1,6 +1,5 @@
 // Update: every key of every stage, the window size and the folding of job
-// results. Commands that are jobs are told apart by running them against a fake
-// backend that echoes the options it was given.
+// results. Commands are plain values and are compared as such.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,8 +12,6 @@ namespace wizard {
 namespace {
 
 using namespace sample;
-
-const std::string echoRepo = OMBREL_FIXTURES "/jobs/echo";
 
 tui::KeyEvent key(std::string name) {
   tui::KeyEvent k;
@@ -46,29 +43,19 @@ tui::KeyEvent paste(std::string textIn) {
   return k;
 }
 
-// What a command amounts to: "none", "quit", or which job it is: "plan", the
-// echoed options of a restore plan or diff, or the one listed id of a listing.
+// What a command amounts to: "none", "quit", or which backend query it is, with
+// its input: "plan", "backup plan ID", "diff ID", "backups" or "proposals".
 std::string effect(const Cmd& cmd) {
-  if (std::holds_alternative<std::monostate>(cmd)) return "none";
-  if (std::holds_alternative<tui::Quit>(cmd)) return "quit";
-  Msg msg = std::get<tui::Job<Msg>>(cmd)();
-  if (auto* preview = std::get_if<previewMsg>(&msg)) {
-    std::string content = preview->content;
-    if (content.starts_with(R"(["--plan", "--selection", )")) return "plan";
-    return content.substr(0, content.find('\n'));
-  }
-  if (auto* backups = std::get_if<backupsMsg>(&msg)) {
-    return backups->choices.size() == 1 ? backups->choices[0].ID : "backups?";
-  }
-  if (auto* proposals = std::get_if<proposalsMsg>(&msg)) {
-    return proposals->choices.size() == 1 ? proposals->choices[0].ID : "proposals?";
-  }
-  return "other message";
-}
-
-model onEcho(model m) {
-  m.repo = echoRepo;
-  return m;
+  struct Describe {
+    std::string operator()(std::monostate) const { return "none"; }
+    std::string operator()(tui::Quit) const { return "quit"; }
+    std::string operator()(const planQuery&) const { return "plan"; }
+    std::string operator()(const backupPlanQuery& q) const { return "backup plan " + q.backupID; }
+    std::string operator()(const proposalDiffQuery& q) const { return "diff " + q.proposalID; }
+    std::string operator()(backupsQuery) const { return "backups"; }
+    std::string operator()(proposalsQuery) const { return "proposals"; }
+  };
+  return std::visit(Describe{}, cmd);
 }
 
 model withPreview(model m, std::string preview, int scroll = 0) {
@@ -78,7 +65,7 @@ model withPreview(model m, std::string preview, int scroll = 0) {
 }
 
 model withRows(int stage, std::vector<row> rows, int cursor = 0) {
-  model m = onEcho(atStage(stage, preset("stock", "stock")));
+  model m = atStage(stage, preset("stock", "stock"));
   m.rows = std::move(rows);
   m.cursor = cursor;
   return m;
@@ -122,25 +109,25 @@ TEST(Update, EveryStageTransitionAndTheJobItStarts) {
   model restore = withRows(stageBackupPreview, {});
   restore.backupID = "b1";
   const Case cases[] = {
-      {"0 enter", onEcho(atStage(stagePreset)), "enter", stageSections, "none"},
-      {"1 enter", onEcho(atStage(stageSections)), "enter", stageConfigs, "none"},
-      {"2 enter", onEcho(atStage(stageConfigs)), "enter", stageKernel, "none"},
-      {"3 enter", onEcho(atStage(stageKernel)), "enter", stageFlatpaks, "none"},
-      {"4 enter", onEcho(atStage(stageFlatpaks)), "enter", stagePreview, "plan"},
-      {"1 esc", onEcho(atStage(stageSections)), "esc", stagePreset, "none"},
-      {"2 esc", onEcho(atStage(stageConfigs)), "esc", stageSections, "none"},
-      {"3 esc", onEcho(atStage(stageKernel)), "esc", stageConfigs, "none"},
-      {"4 esc", onEcho(atStage(stageFlatpaks)), "esc", stageKernel, "none"},
+      {"0 enter", atStage(stagePreset), "enter", stageSections, "none"},
+      {"1 enter", atStage(stageSections), "enter", stageConfigs, "none"},
+      {"2 enter", atStage(stageConfigs), "enter", stageKernel, "none"},
+      {"3 enter", atStage(stageKernel), "enter", stageFlatpaks, "none"},
+      {"4 enter", atStage(stageFlatpaks), "enter", stagePreview, "plan"},
+      {"1 esc", atStage(stageSections), "esc", stagePreset, "none"},
+      {"2 esc", atStage(stageConfigs), "esc", stageSections, "none"},
+      {"3 esc", atStage(stageKernel), "esc", stageConfigs, "none"},
+      {"4 esc", atStage(stageFlatpaks), "esc", stageKernel, "none"},
       {"5 esc", withRows(stagePreview, {}), "esc", stageFlatpaks, "none"},
-      {"5 u", withRows(stagePreview, {}), "u", stageBackups, "from-list-backups", "old failure"},
-      {"5 p", withRows(stagePreview, {}), "p", stageProposals, "from-list-proposals", "old failure"},
+      {"5 u", withRows(stagePreview, {}), "u", stageBackups, "backups", "old failure"},
+      {"5 p", withRows(stagePreview, {}), "p", stageProposals, "proposals", "old failure"},
       {"5 n", withRows(stagePreview, {}), "n", stageDeviceName, "none"},
-      {"6 enter", withRows(stageBackups, backupRows(), 1), "enter", stageBackupPreview, R"(["--backup-plan", "b2"])"},
-      {"8 enter", proposalStage({"ready", "stale"}, 1), "enter", stageProposalDiff, R"(["--proposal-plan", "p1"])"},
+      {"6 enter", withRows(stageBackups, backupRows(), 1), "enter", stageBackupPreview, "backup plan b2"},
+      {"8 enter", proposalStage({"ready", "stale"}, 1), "enter", stageProposalDiff, "diff p1"},
       {"6 esc", withRows(stageBackups, backupRows()), "esc", stagePreview, "plan", "old failure"},
       {"8 esc", proposalStage({"ready"}, 0), "esc", stagePreview, "plan", "old failure"},
-      {"7 esc", restore, "esc", stageBackups, "from-list-backups", "old failure"},
-      {"9 esc", diff, "esc", stageProposals, "from-list-proposals", "old failure"},
+      {"7 esc", restore, "esc", stageBackups, "backups", "old failure"},
+      {"9 esc", diff, "esc", stageProposals, "proposals", "old failure"},
       {"10 esc", withRows(stageDeviceName, {}), "esc", stagePreview, "none"},
   };
   for (const Case& c : cases) {
@@ -148,6 +135,10 @@ TEST(Update, EveryStageTransitionAndTheJobItStarts) {
     auto [next, cmd] = Update(withError(c.before, c.error), key(c.key));
     EXPECT_EQ(next.stage, c.stage);
     EXPECT_EQ(effect(cmd), c.job);
+    // A plan is of the selection as the key left it.
+    if (auto* plan = std::get_if<planQuery>(&cmd)) {
+      EXPECT_EQ(plan->selection, next.selection);
+    }
     bool started = c.job != "none";
     EXPECT_EQ(next.loading, started);
     if (started) {
@@ -353,7 +344,7 @@ TEST(Update, EscapeGoesBackToFreshRows) {
 }
 
 TEST(Update, EnterOnTheLastChoiceStageKeepsItsRowsAndPlansTheRememberedSelection) {
-  model before = onEcho(atStage(stageFlatpaks));
+  model before = atStage(stageFlatpaks);
   tick(before, "service:audio");
   before.cursor = 2;
   before.scroll = 4;
@@ -363,11 +354,10 @@ TEST(Update, EnterOnTheLastChoiceStageKeepsItsRowsAndPlansTheRememberedSelection
   EXPECT_EQ(next.cursor, 2);
   EXPECT_EQ(next.scroll, 4);
   EXPECT_EQ(next.selection.Services, Texts{"audio"});
-  // The job works on the selection as it stood after this key.
-  Msg msg = std::get<tui::Job<Msg>>(cmd)();
-  ASSERT_TRUE(std::holds_alternative<previewMsg>(msg));
-  EXPECT_NE(std::get<previewMsg>(msg).content.find("\"services\":[\"audio\"]"), std::string::npos)
-      << std::get<previewMsg>(msg).content;
+  // The plan is of the selection as it stood after this key.
+  ASSERT_TRUE(std::holds_alternative<planQuery>(cmd)) << effect(cmd);
+  EXPECT_EQ(std::get<planQuery>(cmd).selection.Services, Texts{"audio"});
+  EXPECT_EQ(std::get<planQuery>(cmd).selection, next.selection);
 }
 
 TEST(Update, ListStageEnterNeedsRowsAndNoError) {
@@ -397,14 +387,14 @@ TEST(Update, OpeningABackupOrAProposalSetsItsIdsBeforeTheJob) {
   EXPECT_EQ(restore.backupID, "b2");
   EXPECT_EQ(restore.scroll, 0);
   EXPECT_TRUE(restore.loading);
-  EXPECT_EQ(effect(restoreCmd), R"(["--backup-plan", "b2"])");
+  EXPECT_EQ(effect(restoreCmd), "backup plan b2");
 
   auto [diff, diffCmd] = Update(proposalStage({"ready", "stale", "unchanged"}, 1), key("enter"));
   EXPECT_EQ(diff.stage, stageProposalDiff);
   EXPECT_EQ(diff.proposalID, "p1");
   EXPECT_EQ(diff.proposalStatus, "stale");
   EXPECT_TRUE(diff.loading);
-  EXPECT_EQ(effect(diffCmd), R"(["--proposal-plan", "p1"])");
+  EXPECT_EQ(effect(diffCmd), "diff p1");
 }
 
 TEST(Update, ListStageEscapeKeepsTheRowsAndScrollsToTheTop) {
@@ -476,7 +466,7 @@ TEST(Update, BackupsAndProposalsOpenFromThePlanEvenAfterAFailure) {
     EXPECT_TRUE(next.rows.empty());
     EXPECT_EQ(next.cursor, 0);
     EXPECT_EQ(next.scroll, 0);
-    EXPECT_EQ(effect(cmd), k == "p" ? "from-list-proposals" : "from-list-backups");
+    EXPECT_EQ(effect(cmd), k == "p" ? "proposals" : "backups");
   }
 }
 

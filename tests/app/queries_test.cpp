@@ -1,5 +1,5 @@
-// The background jobs against fake backend scripts: what they run, what they
-// report, and the temporary selection file they leave nothing of.
+// The wizard's queries carried out against fake backend scripts: what they run,
+// what they report, and the temporary selection file they leave nothing of.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,13 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.hpp"
 #include "records/json.hpp"
-#include "sample.hpp"
-#include "wizard/jobs.hpp"
+#include "wizard/sample.hpp"
 #include "wizard/update.hpp"
 
 namespace wizard {
 namespace {
+
+using Work = tui::Command<Msg>;
+
+// The queries the wizard hands back for `m`, carried out against its repository.
+Work makePreview(const model& m) { return app::carryOut(planQuery{m.selection}, m.repo); }
+Work backupPreview(const model& m) { return app::carryOut(backupPlanQuery{m.backupID}, m.repo); }
+Work proposalPreview(const model& m) { return app::carryOut(proposalDiffQuery{m.proposalID}, m.repo); }
+Work loadBackups(const model& m) { return app::carryOut(backupsQuery{}, m.repo); }
+Work loadProposals(const model& m) { return app::carryOut(proposalsQuery{}, m.repo); }
 
 const std::string echoRepo = OMBREL_FIXTURES "/jobs/echo";
 const std::string scriptedRepo = OMBREL_FIXTURES "/jobs/scripted";
@@ -97,12 +106,12 @@ model on(const std::string& repo) {
   return m;
 }
 
-Msg run(const Cmd& cmd) {
+Msg run(const Work& cmd) {
   EXPECT_TRUE(std::holds_alternative<tui::Job<Msg>>(cmd));
   return std::get<tui::Job<Msg>>(cmd)();
 }
 
-previewMsg runPreview(const Cmd& cmd) {
+previewMsg runPreview(const Work& cmd) {
   Msg msg = run(cmd);
   EXPECT_TRUE(std::holds_alternative<previewMsg>(msg));
   return std::holds_alternative<previewMsg>(msg) ? std::get<previewMsg>(msg) : previewMsg{};
@@ -128,7 +137,7 @@ TEST(MakePreview, HandsTheScriptACompactPrivateSelectionFileAndRemovesIt) {
   ScopedEnv tmpdir("TMPDIR", tmp.path());
   model m = on(echoRepo);
   m.selection = sampleSelection();
-  Cmd cmd = makePreview(m);
+  Work cmd = makePreview(m);
   // The job works on its own snapshot: later changes do not reach it.
   m.selection.Name = "changed";
   m.repo = scriptedRepo;
@@ -227,7 +236,7 @@ TEST(Jobs, MissingInterpreterIsReportedByEveryJob) {
     EXPECT_NE(err->text.find("python3"), std::string::npos) << err->text;
     EXPECT_TRUE(err->text.ends_with("executable file not found in $PATH")) << err->text;
   };
-  for (Cmd (*job)(const model&) : {makePreview, backupPreview, proposalPreview}) {
+  for (Work (*job)(const model&) : {makePreview, backupPreview, proposalPreview}) {
     previewMsg msg = runPreview(job(m));
     EXPECT_EQ(msg.content, "");
     expectMissing(msg.err);

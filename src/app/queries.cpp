@@ -1,0 +1,104 @@
+// The wizard's backend queries. Each runs the script once, captured, with no
+// terminal, and turns what it printed into an answer.
+#include "app/queries.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+#include "backend/backend.hpp"
+#include "records/json.hpp"
+
+namespace app {
+namespace {
+
+std::string trimmed(std::string_view s) {
+  constexpr std::string_view blanks = " \t\n\r\f\v";
+  std::size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  std::size_t last = s.find_last_not_of(blanks);
+  return std::string(s.substr(first, last - first + 1));
+}
+
+std::string temporaryDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0') return "/tmp";
+  return dir;
+}
+
+base::Status writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::Error{std::string("writing the temporary selection file: ") + std::strerror(errno)};
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return std::nullopt;
+}
+
+template <class Choice, class Decode>
+ListAnswer<Choice> listOf(const std::string& repo, const char* option, Decode decode) {
+  backend::Captured run = backend::capture(backend::query(repo, {option}), backend::Capture::combined);
+  ListAnswer<Choice> answer;
+  if (run.error) {
+    std::string text = trimmed(run.output);
+    if (text.empty()) text = run.error->text;
+    answer.err = base::Error{std::move(text)};
+    return answer;
+  }
+  auto decoded = decode(run.output);
+  answer.choices = std::move(decoded.value);
+  answer.err = std::move(decoded.error);
+  return answer;
+}
+
+}  // namespace
+
+TemporarySelection::~TemporarySelection() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+base::Result<TemporarySelection> writeTemporarySelection(const records::selection& selection) {
+  std::string dir = temporaryDirectory();
+  std::string path = dir + "/ombrel-selection-XXXXXX.json";
+  // mkstemps creates the file with O_EXCL and mode 0600, so an existing file or
+  // a planted symbolic link is never opened.
+  int fd = ::mkstemps(path.data(), static_cast<int>(std::string_view(".json").size()));
+  if (fd < 0) {
+    return base::Error{"creating a temporary selection file in " + dir + ": " + std::strerror(errno)};
+  }
+  TemporarySelection file(std::move(path));
+  base::Status written = writeAll(fd, records::encodeCompact(selection));
+  ::close(fd);
+  if (written) return *written;
+  return file;
+}
+
+TextAnswer textOf(const std::string& repo, std::vector<std::string> options) {
+  backend::Captured run = backend::capture(backend::query(repo, std::move(options)), backend::Capture::combined);
+  TextAnswer answer{std::move(run.output), std::nullopt};
+  if (run.error) answer.err = base::Error{run.error->text};
+  return answer;
+}
+
+TextAnswer planOf(const std::string& repo, const records::selection& selection) {
+  base::Result<TemporarySelection> file = writeTemporarySelection(selection);
+  if (!file) return {"", file.error()};
+  return textOf(repo, {"--plan", "--selection", file.value().path()});
+}
+
+ListAnswer<records::backupChoice> backupsOf(const std::string& repo) {
+  return listOf<records::backupChoice>(repo, "--list-backups",
+                                       [](std::string_view json) { return records::decodeBackups(json); });
+}
+
+ListAnswer<records::proposalChoice> proposalsOf(const std::string& repo) {
+  return listOf<records::proposalChoice>(repo, "--list-proposals",
+                                         [](std::string_view json) { return records::decodeProposals(json); });
+}
+
+}  // namespace app

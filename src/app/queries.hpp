@@ -1,0 +1,54 @@
+#pragma once
+// The backend's read-only queries as the wizard asks them: a plan of a
+// selection, a restore plan or a diff as text, and the two listings.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "records/records.hpp"
+
+namespace app {
+
+// What a text query printed (standard output and error, in the order written)
+// and its failure, if any. The text is kept either way.
+struct TextAnswer {
+  std::string text;
+  base::Status err;
+};
+
+// A selection written where the backend can read it: a fresh file of mode 0600
+// in $TMPDIR (or /tmp), removed when this goes.
+class TemporarySelection {
+ public:
+  explicit TemporarySelection(std::string path) : path_(std::move(path)) {}
+  TemporarySelection(TemporarySelection&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  TemporarySelection& operator=(TemporarySelection&&) = delete;
+  TemporarySelection(const TemporarySelection&) = delete;
+  ~TemporarySelection();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+base::Result<TemporarySelection> writeTemporarySelection(const records::selection& selection);
+
+// python3 lib/rice.py --plan --selection <temporary file>
+TextAnswer planOf(const std::string& repo, const records::selection& selection);
+// python3 lib/rice.py <options...>, for the restore plan and the diff.
+TextAnswer textOf(const std::string& repo, std::vector<std::string> options);
+
+// A listing's decoded entries, or what went wrong. A failed run reports what
+// the script printed; when it printed nothing, the process error says what
+// happened, so a crash never reads as an empty list.
+template <class Choice>
+struct ListAnswer {
+  std::vector<Choice> choices;
+  base::Status err;
+};
+
+ListAnswer<records::backupChoice> backupsOf(const std::string& repo);
+ListAnswer<records::proposalChoice> proposalsOf(const std::string& repo);
+
+}  // namespace app
