@@ -12,6 +12,7 @@
 #include "app/stop_signals.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
+#include "wizard/actions.hpp"
 
 namespace app {
 namespace {
@@ -92,31 +93,23 @@ class StepRunner {
   const StopSignals* stop_;
 };
 
-// The name the summary step gets for `action`; nothing for actions that name no
-// workflow (every other letter, and longer texts such as "enter").
-std::optional<std::string_view> workflowName(std::string_view action) {
-  static constexpr std::pair<std::string_view, std::string_view> names[] = {
-      {"a", "configs"},  {"e", "configs"}, {"b", "boot"},   {"f", "flatpaks"}, {"i", "packages"},
-      {"v", "services"}, {"u", "backup"},  {"p", "proposal"}, {"r", "restore"},
-  };
-  for (const auto& [key, name] : names) {
-    if (key == action) return name;
+Outcome runWorkflow(StepRunner& steps, wizard::Workflow workflow, const wizard::model& final,
+                    const records::catalog& catalog) {
+  using wizard::Workflow;
+  switch (workflow) {
+    case Workflow::configs: return steps.runStep("--apply-configs", Sudo::no);
+    case Workflow::updateConfigs: return steps.runStep("--apply-configs", Sudo::no, {"--update"});
+    case Workflow::bootloader: return steps.runStep("--deploy-bootloader", Sudo::yes);
+    case Workflow::flatpaks: return steps.runStep("--install-flatpaks", Sudo::no);
+    case Workflow::packages: return steps.runStep("--install-packages", Sudo::yes);
+    case Workflow::services: return steps.enableServices(final.selection, catalog);
+    case Workflow::restoreBackup: return steps.runStep("--restore-backup", Sudo::no, {final.backupID});
+    case Workflow::acceptProposal: return steps.runStep("--accept-proposal", Sudo::no, {final.proposalID});
+    case Workflow::saveDevice: return steps.runStep("--save-device", Sudo::no, {final.deviceName});
+    case Workflow::restore: return steps.fullRestore(final.selection, catalog);
+    case Workflow::none: break;
   }
   return std::nullopt;
-}
-
-Outcome runWorkflow(StepRunner& steps, const wizard::model& final,
-                    const records::catalog& catalog) {
-  const std::string& action = final.action;
-  if (action == "a") return steps.runStep("--apply-configs", Sudo::no);
-  if (action == "e") return steps.runStep("--apply-configs", Sudo::no, {"--update"});
-  if (action == "b") return steps.runStep("--deploy-bootloader", Sudo::yes);
-  if (action == "f") return steps.runStep("--install-flatpaks", Sudo::no);
-  if (action == "i") return steps.runStep("--install-packages", Sudo::yes);
-  if (action == "v") return steps.enableServices(final.selection, catalog);
-  if (action == "u") return steps.runStep("--restore-backup", Sudo::no, {final.backupID});
-  if (action == "p") return steps.runStep("--accept-proposal", Sudo::no, {final.proposalID});
-  return steps.fullRestore(final.selection, catalog);
 }
 
 int report(std::FILE* err, const std::string& text) {
@@ -160,24 +153,18 @@ int launch(const wizard::model& final, const records::catalog& catalog, std::FIL
   std::fprintf(out, "\nSaved selection: %s\n", selectionPath.c_str());
 
   StepRunner steps(final.repo, selectionPath, makeRunID(), out, stop);
-  if (final.action == "n") {
-    if (Outcome failed = steps.runStep("--save-device", Sudo::no, {final.deviceName})) {
-      if (steps.stopping()) return 1;
-      return report(err, failed->text);
-    }
-    return 0;
-  }
-
-  std::optional<std::string_view> workflow = workflowName(final.action);
-  if (!workflow) {
+  const wizard::Action* action = wizard::actionNamed(final.action);
+  const wizard::Workflow workflow = action != nullptr ? action->workflow : wizard::Workflow::none;
+  if (workflow == wizard::Workflow::none) {
     std::fprintf(out, "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n");
     return 0;
   }
-  Outcome failed = runWorkflow(steps, final, catalog);
+  Outcome failed = runWorkflow(steps, workflow, final, catalog);
   // Asked to end: the caller ends by that signal, and no summary is owed.
   if (steps.stopping()) return 1;
+  if (action->summary.empty()) return failed ? report(err, failed->text) : 0;
 
-  std::vector<std::string> summary{"--workflow", std::string(*workflow)};
+  std::vector<std::string> summary{"--workflow", std::string(action->summary)};
   if (failed) {
     summary.push_back("--execution-error");
     summary.push_back(failed->text);

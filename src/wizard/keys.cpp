@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "text/text.hpp"
+#include "wizard/actions.hpp"
 
 namespace wizard {
 namespace {
@@ -22,8 +23,8 @@ Cmd startJob(model& m, Cmd query) {
 // The plan of the selection as it stands after every change so far.
 Cmd planOf(const model& m) { return planQuery{m.selection}; }
 
-Cmd quitWith(model& m, std::string action) {
-  m.action = std::move(action);
+Cmd quitWith(model& m, const Action& action) {
+  m.action = std::string(action.action);
   m.done = true;
   return tui::Quit{};
 }
@@ -83,14 +84,15 @@ Cmd selectionStageKey(model& m, std::string_view name) {
   } else if (name == " ") {
     toggle(m);
   } else if (name == "esc") {
-    if (m.stage == stagePreset) return {};
+    std::optional<Stage> back = backStage(m.stage);
+    if (!back) return {};
     remember(m);
-    --m.stage;
+    m.stage = *back;
     prepare(m);
   } else if (name == "enter") {
     if (m.stage == stagePreset) choosePreset(m);
     remember(m);
-    ++m.stage;
+    m.stage = *nextStage(m.stage);
     if (m.stage == stagePreview) return startJob(m, planOf(m));
     prepare(m);
   }
@@ -103,7 +105,7 @@ Cmd listStageKey(model& m, std::string_view name) {
   } else if (isDown(name)) {
     rowDown(m);
   } else if (name == "esc") {
-    m.stage = stagePreview;
+    m.stage = *backStage(m.stage);
     m.scroll = 0;
     return startJob(m, planOf(m));
   } else if (name == "enter") {
@@ -128,20 +130,13 @@ Cmd listStageKey(model& m, std::string_view name) {
   return {};
 }
 
-bool isRequestKey(std::string_view name) {
-  static constexpr std::string_view keys[] = {"a", "b", "e", "f", "i", "r", "s", "v", "enter"};
-  for (std::string_view key : keys)
-    if (name == key) return true;
-  return false;
-}
-
 Cmd previewStageKey(model& m, std::string_view name) {
   if (isUp(name)) {
     lineUp(m);
   } else if (isDown(name)) {
     lineDown(m);
   } else if (name == "esc") {
-    --m.stage;
+    m.stage = *backStage(m.stage);
     prepare(m);
     if (m.stage == stageBackups) return startJob(m, backupsQuery{});
     if (m.stage == stageProposals) return startJob(m, proposalsQuery{});
@@ -157,12 +152,11 @@ Cmd previewStageKey(model& m, std::string_view name) {
     m.stage = stageBackups;
     prepare(m);
     return startJob(m, backupsQuery{});
-  } else if (isRequestKey(name)) {
+  } else if (const Action* action = actionOnKey(m.stage, name)) {
     if (!m.errorText.empty()) return {};
-    if (m.stage == stagePreview) return quitWith(m, std::string(name));
-    if (name != "enter") return {};
-    if (m.stage == stageBackupPreview) return quitWith(m, "u");
-    if (m.proposalStatus == "ready" || m.proposalStatus == "unchanged") return quitWith(m, "p");
+    // A diff is accepted only when its target still holds what it was made from.
+    if (m.stage == stageProposalDiff && m.proposalStatus != "ready" && m.proposalStatus != "unchanged") return {};
+    return quitWith(m, *action);
   }
   return {};
 }
@@ -192,9 +186,9 @@ Cmd deviceNameKey(model& m, const tui::KeyEvent& key) {
         return {};
       }
       m.selection.Name = m.deviceName;
-      return quitWith(m, "n");
+      return quitWith(m, *actionOnKey(stageDeviceName, "enter"));
     case tui::KeyKind::escape:
-      m.stage = stagePreview;
+      m.stage = *backStage(m.stage);
       m.errorText.clear();
       return {};
     default:
@@ -218,10 +212,14 @@ Cmd pressKey(model& m, const tui::KeyEvent& key) {
     case stageBackups:
     case stageProposals:
       return listStageKey(m, key.name);
-    default:
-      if (m.stage >= stagePreset && m.stage <= stageFlatpaks) return selectionStageKey(m, key.name);
-      return {};
+    case stagePreset:
+    case stageSections:
+    case stageConfigs:
+    case stageKernel:
+    case stageFlatpaks:
+      return selectionStageKey(m, key.name);
   }
+  return {};
 }
 
 }  // namespace wizard

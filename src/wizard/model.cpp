@@ -10,7 +10,7 @@
 
 namespace wizard {
 
-std::string_view stageTitle(int stage) {
+std::string_view stageTitle(Stage stage) {
   static constexpr std::array<std::string_view, 11> titles = {
       "Preset",
       "Package sections",
@@ -24,7 +24,6 @@ std::string_view stageTitle(int stage) {
       "Config update diff",
       "Save device preset",
   };
-  if (stage < 0 || stage >= static_cast<int>(titles.size())) return {};
   return titles[static_cast<std::size_t>(stage)];
 }
 

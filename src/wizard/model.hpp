@@ -9,23 +9,9 @@
 #include <vector>
 
 #include "records/records.hpp"
+#include "wizard/stages.hpp"
 
 namespace wizard {
-
-inline constexpr int stagePreset = 0;
-inline constexpr int stageSections = 1;
-inline constexpr int stageConfigs = 2;
-inline constexpr int stageKernel = 3;
-inline constexpr int stageFlatpaks = 4;
-inline constexpr int stagePreview = 5;
-inline constexpr int stageBackups = 6;
-inline constexpr int stageBackupPreview = 7;
-inline constexpr int stageProposals = 8;
-inline constexpr int stageProposalDiff = 9;
-inline constexpr int stageDeviceName = 10;
-
-// The header title of `stage` (0 to 10).
-std::string_view stageTitle(int stage);
 
 // One line of a list stage.
 struct row {
@@ -91,7 +77,7 @@ struct model {
   records::catalog catalog;
   records::selection selection;
   std::vector<row> rows;
-  int stage = stagePreset;
+  Stage stage = stagePreset;
   int cursor = 0;
   int height = 0;
   int width = 0;

@@ -85,7 +85,7 @@ void appendNothingToList(const model& m, std::string& out) {
   out.append("  ").append(message).append("\n\n  Esc back · q cancel\n");
 }
 
-std::string_view listHints(int stage) {
+std::string_view listHints(Stage stage) {
   if (stage == stageBackups) return "\n  ↑/↓ move · Enter preview backup · Esc back · q cancel\n";
   if (stage == stageProposals) return "\n  ↑/↓ move · Enter preview diff · Esc back · q cancel\n";
   return "\n  ↑/↓ move · Space select · Enter next · Esc back · q cancel\n";

@@ -159,7 +159,7 @@ TEST(Startup, SavedSelection) {
   struct Case {
     const char* name;
     std::string saved;  // empty: no file
-    int stage;
+    wizard::Stage stage;
     std::string profile;
     records::TextList groups;
   };

@@ -21,15 +21,6 @@ Texts labels(const model& m) {
 
 records::catalog sampleCatalog() { return sample::catalog(); }
 
-TEST(StageTitle, EveryStageHasItsTitle) {
-  const std::vector<std::string_view> titles = {
-      "Preset", "Package sections", "Optional app configs", "Kernel, bootloader and extras",
-      "Flatpaks and optional services", "Final preview", "Config backups", "Restore backup preview",
-      "Pending config updates", "Config update diff", "Save device preset"};
-  for (int stage = stagePreset; stage <= stageDeviceName; ++stage)
-    EXPECT_EQ(stageTitle(stage), titles[static_cast<std::size_t>(stage)]) << stage;
-}
-
 TEST(Contains, ComparesBytesAndTreatsAbsentAsEmpty) {
   EXPECT_FALSE(contains(std::nullopt, "a"));
   EXPECT_FALSE(contains(Texts{}, "a"));
@@ -135,7 +126,7 @@ TEST(Prepare, OnlyPowerAmongKnownServicesGivesOneServiceRow) {
 }
 
 TEST(Prepare, AbsentCatalogueListsGiveNoRows) {
-  for (int stage : {stageSections, stageConfigs, stageFlatpaks}) {
+  for (Stage stage : {stageSections, stageConfigs, stageFlatpaks}) {
     model m = atStage(stage, {}, records::catalog{});
     EXPECT_TRUE(m.rows.empty()) << stage;
   }
@@ -240,7 +231,7 @@ TEST(Remember, FlatpaksAndServicesLoseTheirPrefixes) {
 TEST(Remember, StagesWithoutChoicesLeaveTheSelection) {
   records::selection s = preset("x", "stock");
   s.Groups = std::nullopt;
-  for (int stage : {stagePreset, stagePreview, stageBackups, stageDeviceName}) {
+  for (Stage stage : {stagePreset, stagePreview, stageBackups, stageDeviceName}) {
     model m = atStage(stageSections, s);
     m.stage = stage;
     remember(m);

@@ -51,7 +51,12 @@ inline records::catalog catalog() {
 }
 
 // A model on `stage` with the rows that `prepare` builds there.
-inline model atStage(int stage, records::selection s = {}, records::catalog c = catalog()) {
+// Every stage, in order.
+inline constexpr Stage allStages[] = {stagePreset,  stageSections,      stageConfigs,   stageKernel,
+                                      stageFlatpaks, stagePreview,      stageBackups,   stageBackupPreview,
+                                      stageProposals, stageProposalDiff, stageDeviceName};
+
+inline model atStage(Stage stage, records::selection s = {}, records::catalog c = catalog()) {
   model m;
   m.catalog = std::move(c);
   m.selection = std::move(s);

@@ -64,7 +64,7 @@ model withPreview(model m, std::string preview, int scroll = 0) {
   return m;
 }
 
-model withRows(int stage, std::vector<row> rows, int cursor = 0) {
+model withRows(Stage stage, std::vector<row> rows, int cursor = 0) {
   model m = atStage(stage, preset("stock", "stock"));
   m.rows = std::move(rows);
   m.cursor = cursor;
@@ -100,7 +100,7 @@ TEST(Update, EveryStageTransitionAndTheJobItStarts) {
     const char* name;
     model before;
     std::string key;
-    int stage;
+    Stage stage;
     std::string job;
     std::string error = "";  // errorText before the key
   };
@@ -163,7 +163,7 @@ TEST(Update, QuitKeysEndWithoutARequest) {
       {"pasted q", "[q]", false, false},
   };
   for (const Case& c : cases) {
-    for (int stage = stagePreset; stage <= stageDeviceName; ++stage) {
+    for (Stage stage : allStages) {
       for (bool loading : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + " on stage " + std::to_string(stage) + (loading ? " loading" : ""));
         model before = withRows(stage, backupRows());
@@ -183,7 +183,7 @@ TEST(Update, QuitKeysEndWithoutARequest) {
 
 TEST(Update, KeysWaitWhileAJobRunsButTheWindowSizeIsTaken) {
   const std::vector<std::string> keys = {"j", "k", "up", "down", " ", "enter", "esc", "a", "n", "p", "u", "x", "backspace"};
-  for (int stage = stagePreset; stage <= stageDeviceName; ++stage) {
+  for (Stage stage : allStages) {
     model before = withPreview(withRows(stage, backupRows(), 1), "one\ntwo\nthree", 1);
     before.loading = true;
     for (const std::string& name : keys) {
@@ -203,7 +203,8 @@ TEST(Update, KeysWaitWhileAJobRunsButTheWindowSizeIsTaken) {
 TEST(Update, UnlistedNamesDoNothingOnStagesZeroToNine) {
   const std::vector<tui::KeyEvent> keys = {key("jj"), key("Q"), key("A"), key("alt+j"), key("alt+enter"),
                                            key("tab"), paste("j"), key("x"), key("backspace")};
-  for (int stage = stagePreset; stage <= stageProposalDiff; ++stage) {
+  for (Stage stage : allStages) {
+    if (stage == stageDeviceName) continue;
     model before = withPreview(withRows(stage, backupRows()), "one\ntwo", 0);
     for (const tui::KeyEvent& k : keys) {
       SCOPED_TRACE(k.name + " on stage " + std::to_string(stage));
@@ -217,7 +218,7 @@ TEST(Update, UnlistedNamesDoNothingOnStagesZeroToNine) {
 TEST(Update, RowKeysStayInsideTheList) {
   struct Case {
     const char* name;
-    int stage;
+    Stage stage;
     int rows;
     int cursor;
     std::string key;
@@ -248,7 +249,7 @@ TEST(Update, RowKeysStayInsideTheList) {
 TEST(Update, SpaceTicksRows) {
   struct Case {
     const char* name;
-    int stage;
+    Stage stage;
     Texts tickedBefore;
     std::string at;
     Texts tickedAfter;
@@ -426,7 +427,7 @@ TEST(Update, PreviewLinesScrollWithinTheText) {
       {"up", "a\nb\nc", 2, "k", 1},
       {"up at the top", "a\nb\nc", 0, "up", 0},
   };
-  for (int stage : {stagePreview, stageBackupPreview, stageProposalDiff}) {
+  for (Stage stage : {stagePreview, stageBackupPreview, stageProposalDiff}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " on stage " + std::to_string(stage));
       auto [next, cmd] = Update(withPreview(withRows(stage, {}), c.preview, c.scroll), key(c.key));
@@ -473,7 +474,7 @@ TEST(Update, BackupsAndProposalsOpenFromThePlanEvenAfterAFailure) {
 TEST(Update, RequestsFromThePreviewStages) {
   struct Case {
     const char* name;
-    int stage;
+    Stage stage;
     std::string error;
     std::string status;
     std::string key;
@@ -646,7 +647,7 @@ TEST(Update, WindowSizeClampsTheScroll) {
 TEST(Fold, PreviewMessages) {
   struct Case {
     const char* name;
-    int stage;
+    Stage stage;
     std::string content;
     std::optional<base::Error> err;
     std::string status;     // proposalStatus afterwards; it starts as "ready"

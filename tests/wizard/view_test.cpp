@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "wizard/actions.hpp"
 #include "wizard/model.hpp"
 #include "wizard/view.hpp"
 
@@ -33,7 +34,7 @@ std::string header(const std::string& title, const std::string& name = "laptop")
 }
 
 // A model as start-up leaves it (height 28, width unknown), at `stage`.
-model atStage(int stage) {
+model atStage(Stage stage) {
   model m;
   m.stage = stage;
   m.height = 28;
@@ -135,7 +136,8 @@ TEST(View, HeaderNamesTheStageAndTheSelection) {
                           "Pending config updates",
                           "Config update diff",
                           "Save device preset"};
-  for (int stage = stagePreset; stage <= stageDeviceName; ++stage) {
+  for (int number = stagePreset; number <= stageDeviceName; ++number) {
+    const auto stage = static_cast<Stage>(number);
     SCOPED_TRACE(stage);
     model m = atStage(stage);
     m.selection.Name = "qel-ryzen";
@@ -158,6 +160,20 @@ TEST(View, DeviceNameEntry) {
       {"no page, whatever the height", sized(typing, 80, 3),
        header("Save device preset") + "  Name: work-pc_\n\n" + body + "  \n"},
   });
+}
+
+// The keys that start a workflow from the final preview are the ones its
+// hints name, so a new action cannot be left out of them.
+TEST(View, FinalPreviewHintsNameEveryWorkflowKey) {
+  const std::string screen = View(atStage(stagePreview));
+  for (const Action& action : actions) {
+    if (action.stage != stagePreview || action.workflow == Workflow::none) continue;
+    SCOPED_TRACE(std::string(action.key));
+    // Each hint begins a line or follows a " · ".
+    const std::string hint = std::string(action.key) + " ";
+    const bool named = screen.find(" · " + hint) != std::string::npos || screen.find("\n  " + hint) != std::string::npos;
+    EXPECT_TRUE(named) << screen;
+  }
 }
 
 TEST(View, PreviewStages) {

@@ -1,0 +1,63 @@
+#pragma once
+// The keys that end the wizard with an action, and what happens after it: one
+// table from key to action to workflow, read by the keys, by the launcher and
+// by the check that the hints name every action.
+#include <string_view>
+
+#include "wizard/stages.hpp"
+
+namespace wizard {
+
+// What the launcher does once the selection is saved.
+enum class Workflow {
+  none,            // nothing more
+  saveDevice,      // --save-device NAME
+  restore,         // every step the selection calls for, in order
+  configs,         // --apply-configs
+  updateConfigs,   // --apply-configs --update
+  bootloader,      // --deploy-bootloader, under sudo
+  flatpaks,        // --install-flatpaks
+  packages,        // --install-packages, under sudo
+  services,        // --enable-services, once per scope
+  restoreBackup,   // --restore-backup ID
+  acceptProposal,  // --accept-proposal ID
+};
+
+struct Action {
+  Stage stage;               // where the key acts
+  std::string_view key;      // the key's name
+  std::string_view action;   // what the model's `action` becomes
+  Workflow workflow;
+  std::string_view summary;  // the workflow's name for the summary step; empty: no summary
+};
+
+inline constexpr Action actions[] = {
+    {stagePreview, "enter", "enter", Workflow::none, ""},
+    {stagePreview, "s", "s", Workflow::none, ""},
+    {stagePreview, "r", "r", Workflow::restore, "restore"},
+    {stagePreview, "a", "a", Workflow::configs, "configs"},
+    {stagePreview, "e", "e", Workflow::updateConfigs, "configs"},
+    {stagePreview, "i", "i", Workflow::packages, "packages"},
+    {stagePreview, "f", "f", Workflow::flatpaks, "flatpaks"},
+    {stagePreview, "v", "v", Workflow::services, "services"},
+    {stagePreview, "b", "b", Workflow::bootloader, "boot"},
+    {stageBackupPreview, "enter", "u", Workflow::restoreBackup, "backup"},
+    {stageProposalDiff, "enter", "p", Workflow::acceptProposal, "proposal"},
+    {stageDeviceName, "enter", "n", Workflow::saveDevice, ""},
+};
+
+// The action `key` takes on `stage`, if any.
+constexpr const Action* actionOnKey(Stage stage, std::string_view key) {
+  for (const Action& a : actions)
+    if (a.stage == stage && a.key == key) return &a;
+  return nullptr;
+}
+
+// The entry of a model's `action`, if any.
+constexpr const Action* actionNamed(std::string_view action) {
+  for (const Action& a : actions)
+    if (a.action == action) return &a;
+  return nullptr;
+}
+
+}  // namespace wizard
