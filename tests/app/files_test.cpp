@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "scratch.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -30,10 +30,10 @@ std::vector<std::string> entries(const std::string& dir) {
 }
 
 TEST(ReplaceFile, NewFileIsPrivateAndExact) {
-  scratch::Directory dir;
+  testsupport::ScratchDir dir;
   ASSERT_FALSE(app::replaceFile(dir / "selection.json", "{\n}\n"));
-  EXPECT_EQ(scratch::readFile(dir / "selection.json"), "{\n}\n");
-  EXPECT_EQ(scratch::modeOf(dir / "selection.json"), 0600u);
+  EXPECT_EQ(testsupport::readFile(dir / "selection.json"), "{\n}\n");
+  EXPECT_EQ(testsupport::modeOf(dir / "selection.json"), 0600u);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"selection.json"});
 }
 
@@ -60,23 +60,23 @@ TEST(ReplaceFile, ResultIsARegularFileOthersCannotWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    scratch::Directory dir;
+    testsupport::ScratchDir dir;
     const std::string path = dir / "selection.json", target = dir / "target";
     if (c.link) {
-      if (c.oldMode) scratch::writeFile(target, "target content", *c.oldMode);
+      if (c.oldMode) testsupport::writeFile(target, "target content", *c.oldMode);
       ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
     } else {
-      scratch::writeFile(path, "a much longer old content than the new one", *c.oldMode);
+      testsupport::writeFile(path, "a much longer old content than the new one", *c.oldMode);
     }
     ASSERT_FALSE(app::replaceFile(path, "new"));
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, c.want);
-    EXPECT_EQ(scratch::readFile(path), "new");
+    EXPECT_EQ(testsupport::readFile(path), "new");
     if (c.link && c.oldMode) {
-      EXPECT_EQ(scratch::readFile(target), "target content");
-      EXPECT_EQ(scratch::modeOf(target), *c.oldMode);
+      EXPECT_EQ(testsupport::readFile(target), "target content");
+      EXPECT_EQ(testsupport::modeOf(target), *c.oldMode);
     }
     if (c.link && !c.oldMode) {
       EXPECT_NE(::access(target.c_str(), F_OK), 0) << "the link was followed";
@@ -104,14 +104,14 @@ TEST(ReplaceFile, OwnerOfWhatRootSaves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    scratch::Directory dir;
+    testsupport::ScratchDir dir;
     const std::string path = dir / "selection.json", target = dir / "target";
     if (c.before == Before::fileOf4321) {
-      scratch::writeFile(path, "old", 0640);
+      testsupport::writeFile(path, "old", 0640);
       ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
     }
     if (c.before == Before::linkToRootFile) {
-      scratch::writeFile(target, "target content", 0644);
+      testsupport::writeFile(target, "target content", 0644);
       ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
     }
     ASSERT_FALSE(app::replaceFile(path, "new", c.owner));
@@ -123,15 +123,15 @@ TEST(ReplaceFile, OwnerOfWhatRootSaves) {
     if (c.before == Before::linkToRootFile) {
       ASSERT_EQ(::stat(target.c_str(), &st), 0);
       EXPECT_EQ(st.st_uid, 0u);
-      EXPECT_EQ(scratch::readFile(target), "target content");
+      EXPECT_EQ(testsupport::readFile(target), "target content");
     }
   }
 }
 
 // A file size limit makes writes fail the way a full disk does, also for root.
 TEST(ReplaceFile, FailedWriteKeepsTheOldFile) {
-  scratch::Directory dir;
-  scratch::writeFile(dir / "selection.json", "old selection", 0600);
+  testsupport::ScratchDir dir;
+  testsupport::writeFile(dir / "selection.json", "old selection", 0600);
   struct rlimit old {};
   ::getrlimit(RLIMIT_FSIZE, &old);
   auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
@@ -145,23 +145,23 @@ TEST(ReplaceFile, FailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(failed);
   EXPECT_NE(failed->text.find("selection.json"), std::string::npos) << failed->text;
   EXPECT_NE(failed->text.find("large"), std::string::npos) << failed->text;  // strerror(EFBIG)
-  EXPECT_EQ(scratch::readFile(dir / "selection.json"), "old selection");
+  EXPECT_EQ(testsupport::readFile(dir / "selection.json"), "old selection");
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"selection.json"});
 }
 
 TEST(ReplaceFile, MissingDirectoryFails) {
-  scratch::Directory dir;
+  testsupport::ScratchDir dir;
   base::Status failed = app::replaceFile(dir / "absent/selection.json", "x");
   ASSERT_TRUE(failed);
   EXPECT_NE(failed->text.find("absent"), std::string::npos) << failed->text;
 }
 
 TEST(MakeDirectories, CreatesMissingParentsPrivately) {
-  scratch::Directory dir;
+  testsupport::ScratchDir dir;
   ASSERT_FALSE(app::makeDirectories(dir / "a/b/local"));
   for (const char* d : {"a", "a/b", "a/b/local"}) {
     SCOPED_TRACE(d);
-    EXPECT_EQ(scratch::modeOf(dir / d), 0700u);
+    EXPECT_EQ(testsupport::modeOf(dir / d), 0700u);
   }
   EXPECT_FALSE(app::makeDirectories(dir / "a/b/local"));  // existing: fine
 }
@@ -169,7 +169,7 @@ TEST(MakeDirectories, CreatesMissingParentsPrivately) {
 // Only the folders it creates belong to the owner; those that were there keep theirs.
 TEST(MakeDirectories, CreatedFoldersBelongToTheOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
-  scratch::Directory dir;
+  testsupport::ScratchDir dir;
   ASSERT_EQ(::mkdir((dir / "repo").c_str(), 0755), 0);
   ASSERT_FALSE(app::makeDirectories(dir / "repo/local/sub", app::Owner{65534, 65533}));
   struct stat st {};
@@ -186,8 +186,8 @@ TEST(MakeDirectories, CreatedFoldersBelongToTheOwner) {
 }
 
 TEST(MakeDirectories, AFileInTheWayFails) {
-  scratch::Directory dir;
-  scratch::writeFile(dir / "local", "x");
+  testsupport::ScratchDir dir;
+  testsupport::writeFile(dir / "local", "x");
   base::Status failed = app::makeDirectories(dir / "local");
   ASSERT_TRUE(failed);
   EXPECT_NE(failed->text.find("local"), std::string::npos);

@@ -16,6 +16,7 @@
 
 #include "app/commands.hpp"
 #include "records/json.hpp"
+#include "support/files.hpp"
 #include "wizard/sample.hpp"
 #include "wizard/update.hpp"
 
@@ -34,50 +35,8 @@ Work loadProposals(const model& m) { return app::carryOut(proposalsQuery{}, m.re
 const std::string echoRepo = OMBREL_FIXTURES "/jobs/echo";
 const std::string scriptedRepo = OMBREL_FIXTURES "/jobs/scripted";
 
-// Sets an environment variable (or unsets it for nullopt) and puts the old value
-// back at the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// A fresh directory, removed with everything in it at the end of the scope.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ombrel-jobs-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+using testsupport::ScopedEnv;
+using testsupport::ScratchDir;
 
 // What the scripted fake backend prints and how it ends.
 struct Script {

@@ -10,7 +10,7 @@
 #include "app/command_line.hpp"
 #include "app/version.hpp"
 #include "records/json.hpp"
-#include "scratch.hpp"
+#include "support/files.hpp"
 
 extern char** environ;
 
@@ -27,14 +27,14 @@ print(json.dumps({
 )";
 
 struct Repo {
-  scratch::Directory dir;
+  testsupport::ScratchDir dir;
   explicit Repo(const std::string& script) {
     ::mkdir((dir / "lib").c_str(), 0755);
-    scratch::writeFile(dir / "lib/rice.py", script, 0755);
+    testsupport::writeFile(dir / "lib/rice.py", script, 0755);
   }
   void save(const std::string& selection) {
     ::mkdir((dir / "local").c_str(), 0700);
-    scratch::writeFile(dir / "local/selection.json", selection);
+    testsupport::writeFile(dir / "local/selection.json", selection);
   }
 };
 
@@ -102,10 +102,10 @@ TEST(Startup, CatalogueFollowedByAPause) {
     Repo repo(script);
     std::string all;
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
-      scratch::writeFile(repo.dir / ("lib/part" + std::to_string(i)), c.parts[i]);
+      testsupport::writeFile(repo.dir / ("lib/part" + std::to_string(i)), c.parts[i]);
       all += c.parts[i];
     }
-    scratch::writeFile(repo.dir / "lib/status", std::to_string(c.exitStatus));
+    testsupport::writeFile(repo.dir / "lib/status", std::to_string(c.exitStatus));
 
     base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
     if (c.error.empty()) {
@@ -127,8 +127,8 @@ TEST(Startup, CatalogueFollowedByAPause) {
 
 TEST(Startup, MissingInterpreter) {
   Repo repo(catalogScript);
-  scratch::Directory emptyBin;
-  scratch::EnvVar path("PATH", emptyBin.path());
+  testsupport::ScratchDir emptyBin;
+  testsupport::ScopedEnv path("PATH", emptyBin.path());
   base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
   ASSERT_FALSE(start);
   const std::string& text = start.error().text;
@@ -200,7 +200,7 @@ struct Ran {
 };
 
 Ran runProgram(const std::string& dir, const std::vector<std::string>& args) {
-  scratch::Directory io;
+  testsupport::ScratchDir io;
   std::string outPath = io / "out", errPath = io / "err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -217,8 +217,8 @@ Ran runProgram(const std::string& dir, const std::vector<std::string>& args) {
   if (spawned != 0) return {-1, "", "spawn failed"};
   int status = 0;
   ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch::readFile(outPath),
-          scratch::readFile(errPath)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testsupport::readFile(outPath).value_or(""),
+          testsupport::readFile(errPath).value_or("")};
 }
 
 // Every kind of command line through the built program. Two repositories sit
@@ -280,14 +280,14 @@ TEST(Program, CommandLine) {
     std::string name = "ombrel";
     for (const std::string& a : c.args) name += " " + a;
     SCOPED_TRACE(name);
-    scratch::Directory root;
+    testsupport::ScratchDir root;
     ::mkdir((root / "here").c_str(), 0755);
     ::mkdir((root / "there").c_str(), 0755);
     for (const char* repo : {"here", "there"}) {
       ::mkdir((root / repo + "/lib").c_str(), 0755);
-      scratch::writeFile(root / repo + "/lib/rice.py", tracing, 0755);
+      testsupport::writeFile(root / repo + "/lib/rice.py", tracing, 0755);
     }
-    scratch::writeFile(root / "file", "");
+    testsupport::writeFile(root / "file", "");
 
     const Ran ran = runProgram(root / "here", c.args);
     EXPECT_EQ(ran.status, c.status);
@@ -301,8 +301,11 @@ TEST(Program, CommandLine) {
       EXPECT_EQ(ran.err, c.err);
     }
     // The backend ran in the repository it was started for, and only there.
-    EXPECT_EQ(scratch::readFile(root / "here/ran"), c.backend == Backend::here ? root / "here" : "");
-    EXPECT_EQ(scratch::readFile(root / "there/ran"), c.backend == Backend::there ? root / "there" : "");
+    const auto ranIn = [&](Backend b, const std::string& folder) {
+      return c.backend == b ? std::optional<std::string>(root / folder) : std::nullopt;
+    };
+    EXPECT_EQ(testsupport::readFile(root / "here/ran"), ranIn(Backend::here, "here"));
+    EXPECT_EQ(testsupport::readFile(root / "there/ran"), ranIn(Backend::there, "there"));
   }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scratch.hpp"
+#include "support/files.hpp"
 
 namespace {
 
@@ -22,13 +22,10 @@ struct Call {
 
 std::vector<Call> readCalls(const std::string& log) {
   std::vector<Call> calls;
-  std::stringstream lines(scratch::readFile(log));
-  for (std::string line; std::getline(lines, line);) {
+  for (std::vector<std::string>& fields : testsupport::readLog(log, '\x1f')) {
     Call call;
-    std::stringstream fields(line);
-    std::string field;
-    std::getline(fields, call.who, '\x1f');
-    while (std::getline(fields, field, '\x1f')) call.args.push_back(field);
+    call.who = fields.front();
+    call.args.assign(fields.begin() + 1, fields.end());
     calls.push_back(call);
   }
   return calls;
@@ -38,15 +35,15 @@ records::setupOption scoped(const std::string& scope) { return {"label", "group"
 
 // A repository with the fake backend, the fake sudo on PATH and a log.
 struct FakeRepo {
-  scratch::Directory dir;
+  testsupport::ScratchDir dir;
   std::string log = dir / "calls.log";
-  scratch::EnvVar path{"PATH", fixtures + "/app/bin:" + std::string(::getenv("PATH"))};
-  scratch::EnvVar logVar{"FAKE_LOG", log};
-  std::optional<scratch::EnvVar> fail;
+  testsupport::ScopedEnv path{"PATH", fixtures + "/app/bin:" + std::string(::getenv("PATH"))};
+  testsupport::ScopedEnv logVar{"FAKE_LOG", log};
+  std::optional<testsupport::ScopedEnv> fail;
 
   FakeRepo() {
     ::mkdir((dir / "lib").c_str(), 0755);
-    scratch::writeFile(dir / "lib/rice.py", scratch::readFile(fixtures + "/app/repo/lib/rice.py"),
+    testsupport::writeFile(dir / "lib/rice.py", testsupport::readFile(fixtures + "/app/repo/lib/rice.py").value(),
                        0755);
   }
   void failOn(const std::string& rules) { fail.emplace("FAKE_FAIL", rules); }
@@ -81,7 +78,7 @@ struct Outcome {
 };
 
 Outcome launchIn(FakeRepo& repo, const wizard::model& m) {
-  scratch::Capture out, err;
+  testsupport::CapturedFile out, err;
   int status = app::launch(m, serviceCatalog(), out.file(), err.file());
   return {status, out.text(), err.text(), readCalls(repo.log)};
 }
@@ -273,7 +270,7 @@ TEST(Workflow, SavesTheSelectionBeforeTheSteps) {
   m.selection.Configs = List{};
   Outcome run = launchIn(repo, m);
   ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(scratch::readFile(repo.selectionPath()),
+  EXPECT_EQ(testsupport::readFile(repo.selectionPath()),
             "{\n"
             "  \"name\": \"a\\u003cb\\u003e\\u0026c\",\n"
             "  \"profile\": \"stock\",\n"
@@ -290,26 +287,26 @@ TEST(Workflow, SavesTheSelectionBeforeTheSteps) {
             "  \"flatpaks\": null,\n"
             "  \"services\": null\n"
             "}\n");
-  EXPECT_EQ(scratch::modeOf(repo.dir / "local"), 0700u);
-  EXPECT_EQ(scratch::modeOf(repo.selectionPath()), 0600u);
+  EXPECT_EQ(testsupport::modeOf(repo.dir / "local"), 0700u);
+  EXPECT_EQ(testsupport::modeOf(repo.selectionPath()), 0600u);
 }
 
 TEST(Workflow, ReplacingKeepsTheFileMode) {
   FakeRepo repo;
   ::mkdir((repo.dir / "local").c_str(), 0755);
-  scratch::writeFile(repo.selectionPath(), "old", 0640);
+  testsupport::writeFile(repo.selectionPath(), "old", 0640);
   Outcome run = launchIn(repo, repo.finalModel("s"));
   ASSERT_EQ(run.status, 0);
-  EXPECT_NE(scratch::readFile(repo.selectionPath()), "old");
-  EXPECT_EQ(scratch::modeOf(repo.selectionPath()), 0640u);
-  EXPECT_EQ(scratch::modeOf(repo.dir / "local"), 0755u);  // an existing directory is left alone
+  EXPECT_NE(testsupport::readFile(repo.selectionPath()), "old");
+  EXPECT_EQ(testsupport::modeOf(repo.selectionPath()), 0640u);
+  EXPECT_EQ(testsupport::modeOf(repo.dir / "local"), 0755u);  // an existing directory is left alone
 }
 
 TEST(Workflow, FailuresToSaveEndBeforeAnyOutput) {
   {
     SCOPED_TRACE("local is a file");
     FakeRepo repo;
-    scratch::writeFile(repo.dir / "local", "not a directory");
+    testsupport::writeFile(repo.dir / "local", "not a directory");
     Outcome run = launchIn(repo, repo.finalModel("a"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -321,12 +318,12 @@ TEST(Workflow, FailuresToSaveEndBeforeAnyOutput) {
     FakeRepo repo;
     ::mkdir((repo.dir / "local").c_str(), 0700);
     ::mkdir(repo.selectionPath().c_str(), 0700);
-    scratch::writeFile(repo.selectionPath() + "/keep", "kept");
+    testsupport::writeFile(repo.selectionPath() + "/keep", "kept");
     Outcome run = launchIn(repo, repo.finalModel("a"));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("selection.json"), std::string::npos) << run.err;
-    EXPECT_EQ(scratch::readFile(repo.selectionPath() + "/keep"), "kept");
+    EXPECT_EQ(testsupport::readFile(repo.selectionPath() + "/keep"), "kept");
     EXPECT_TRUE(run.calls.empty());
   }
 }

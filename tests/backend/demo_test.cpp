@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
 
@@ -22,18 +23,12 @@ namespace fs = std::filesystem;
 class DemoCopy : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ombrel-demo-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    repo_ = root_ + "/demo";
+    repo_ = root_ / "demo";
     const fs::path source = fs::path(OMBREL_SOURCE_DIR) / "demo";
     fs::create_directory(repo_);
     // Only what the repository ships: a developer's demo/local stays behind.
     for (const char* part : {"lib", "data"})
       fs::copy(source / part, fs::path(repo_) / part, fs::copy_options::recursive);
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
   }
 
   Captured run(std::vector<std::string> options, Capture how = Capture::combined) const {
@@ -45,7 +40,7 @@ class DemoCopy : public ::testing::Test {
                    Capture::combined);
   }
   std::string writeSelection(const std::string& name, const records::selection& s) const {
-    const std::string path = root_ + "/" + name;
+    const std::string path = root_ / name;
     std::ofstream(path) << records::encodeIndented(s);
     return path;
   }
@@ -57,7 +52,8 @@ class DemoCopy : public ::testing::Test {
     return decoded.value;
   }
 
-  std::string root_, repo_;
+  testsupport::ScratchDir root_{"demo"};
+  std::string repo_;
 };
 
 bool has(const records::TextList& list, const std::string& item) {
@@ -197,7 +193,7 @@ TEST_F(DemoCopy, PlanDescribesTheSelectionFile) {
   EXPECT_NE(plan.output.find("Extras (0)"), std::string::npos);
   EXPECT_GT(lines(plan.output).size(), 10u);
 
-  const Captured missing = run({"--plan", "--selection", root_ + "/absent.json"});
+  const Captured missing = run({"--plan", "--selection", root_ / "absent.json"});
   EXPECT_EQ(missing.error, (ProcessError{"exit status 1", 1}));
 }
 
@@ -222,10 +218,7 @@ TEST_F(DemoCopy, EveryStepReportsWhatItWouldDoAndTouchesOnlyLocal) {
   };
   std::map<fs::path, std::string> before;
   for (const auto& entry : fs::recursive_directory_iterator(repo_))
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path());
-      before[entry.path()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    if (entry.is_regular_file()) before[entry.path()] = testsupport::readFile(entry.path()).value();
 
   for (const auto& [name, path] : selections) {
     for (const Case& c : cases) {
@@ -243,8 +236,7 @@ TEST_F(DemoCopy, EveryStepReportsWhatItWouldDoAndTouchesOnlyLocal) {
     if (*relative.begin() == "local") continue;
     SCOPED_TRACE(relative.string());
     ASSERT_TRUE(before.count(entry.path())) << "new file outside local/";
-    std::ifstream in(entry.path());
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before[entry.path()]);
+    EXPECT_EQ(testsupport::readFile(entry.path()), before[entry.path()]);
   }
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "backend/backend.hpp"
+#include "support/files.hpp"
 #include "support/wait.hpp"
 
 namespace backend {
@@ -37,44 +38,9 @@ CommandLine script(const std::string& name, std::vector<std::string> arguments =
   return {"python3", arguments};
 }
 
-// A scratch directory, removed with everything in it.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = "/tmp/ombrel-backend-XXXXXX";
-    path_ = ::mkdtemp(pattern.data()) ? pattern : "";
-  }
-  ~ScratchDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  const std::string& path() const { return path_; }
+using testsupport::readFile;
+using testsupport::ScratchDir;
 
- private:
-  std::string path_;
-};
-
-// Sets PATH for one scope and puts the old value back.
-class PathOverride {
- public:
-  explicit PathOverride(const std::string& value) {
-    if (const char* old = std::getenv("PATH")) old_ = old;
-    ::setenv("PATH", value.c_str(), 1);
-  }
-  ~PathOverride() {
-    if (old_) ::setenv("PATH", old_->c_str(), 1);
-    else ::unsetenv("PATH");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The "key value" lines of a report, first value per key.
 std::string field(const std::string& report, const std::string& key) {
@@ -117,7 +83,7 @@ TEST(Process, EndOfTheChildInEveryMode) {
 TEST(Process, PythonMissingFromPath) {
   ScratchDir empty;
   ASSERT_FALSE(empty.path().empty());
-  PathOverride path(empty.path());
+  testsupport::ScopedEnv path("PATH", empty.path());
   const std::string expected = "exec: \"python3\": executable file not found in $PATH";
   const Captured captured = capture(query("/nowhere", {"--catalog"}), Capture::standardOutput);
   EXPECT_EQ(captured.error, (ProcessError{expected, {}}));
@@ -305,7 +271,7 @@ TEST(Process, EndCapturedChildrenEndsTheWholeGroup) {
 
 pid_t pidFrom(const std::string& path) {
   std::string text;
-  eventually([&] { return !(text = readFile(path)).empty(); });
+  eventually([&] { return !(text = readFile(path).value_or("")).empty(); });
   return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
 }
 
@@ -418,7 +384,7 @@ TEST(Process, RunAttachedIgnoresInterruptsWhileTheStepRuns) {
   EXPECT_EQ(afterInterrupt.sa_handler, &countSignal) << "SIGINT disposition not restored";
   EXPECT_EQ(afterQuit.sa_handler, &countSignal) << "SIGQUIT disposition not restored";
 
-  const std::string text = readFile(report);
+  const std::string text = readFile(report).value_or("");
   EXPECT_EQ(field(text, "SigBlk"), "0");
   const unsigned long long ignored = std::stoull(field(text, "SigIgn"));
   EXPECT_FALSE(hasSignal(ignored, SIGINT)) << "step started with SIGINT ignored";
@@ -447,7 +413,7 @@ TEST(Process, RunAttachedPassesACancelOnToTheStepAndWhatItStarted) {
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     std::optional<ProcessError> failure;
     std::thread step([&] { failure = runAttached(script("step_until_signalled.py", {report, c.mode}), fds[0]); });
-    const bool ready = eventually([&] { return readFile(report).rfind("ready ", 0) == 0; });
+    const bool ready = eventually([&] { return readFile(report).value_or("").rfind("ready ", 0) == 0; });
     const unsigned char signal = static_cast<unsigned char>(c.signal);
     EXPECT_EQ(::write(fds[1], &signal, 1), 1);
     step.join();
@@ -456,7 +422,7 @@ TEST(Process, RunAttachedPassesACancelOnToTheStepAndWhatItStarted) {
     ASSERT_TRUE(ready);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->text, c.failure);
-    const std::string text = readFile(report);
+    const std::string text = readFile(report).value_or("");
     EXPECT_NE(text.find(std::string("got ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGHUP")), std::string::npos) << text;
     // runAttached returned only once the step had ended.
     EXPECT_EQ(text.find("cleaned up") != std::string::npos, c.cleanedUp) << text;

@@ -24,21 +24,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 Repo::Repo() {
-  std::string pattern = (fs::temp_directory_path() / "ombrel-e2e-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
-  repo_ = root_ + "/repo";
-  tmp_ = root_ + "/tmp";
-  pids_ = root_ + "/pids";
-  log_ = root_ + "/calls.log";
+  repo_ = root_ / "repo";
+  tmp_ = root_ / "tmp";
+  pids_ = root_ / "pids";
+  log_ = root_ / "calls.log";
   fs::copy(std::string(OMBREL_FIXTURES) + "/e2e/repo", repo_, fs::copy_options::recursive);
   fs::create_directory(tmp_);
   fs::create_directory(pids_);
-}
-
-Repo::~Repo() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 testsupport::LaunchOptions Repo::launch(int width, int height) const {
@@ -67,12 +59,10 @@ testsupport::LaunchOptions Repo::launch(int width, int height) const {
 
 std::vector<Call> Repo::calls() const {
   std::vector<Call> calls;
-  std::stringstream lines(readFile(log_));
-  for (std::string line; std::getline(lines, line);) {
+  for (std::vector<std::string>& fields : testsupport::readLog(log_, '\x1f')) {
     Call call;
-    std::stringstream fields(line);
-    std::getline(fields, call.who, '\x1f');
-    for (std::string field; std::getline(fields, field, '\x1f');) call.args.push_back(field);
+    call.who = fields.front();
+    call.args.assign(fields.begin() + 1, fields.end());
     calls.push_back(call);
   }
   return calls;
@@ -92,7 +82,7 @@ std::optional<pid_t> Repo::waitForPid(std::string_view option) const {
   const std::string file = pids_ + "/" + name + ".pid";
   const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (exists(file)) return static_cast<pid_t>(std::stol(readFile(file)));
+    if (exists(file)) return static_cast<pid_t>(std::stol(readFile(file).value_or("")));
     std::this_thread::sleep_for(20ms);
   }
   return std::nullopt;
@@ -189,17 +179,6 @@ int Wizard::exitStatus() {
 bool processGone(pid_t pid) {
   // A killed orphan may wait a moment for its new parent to reap it.
   return testsupport::eventually([pid] { return testsupport::ended(pid); });
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-int modeOf(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return -1;
-  return static_cast<int>(st.st_mode & 07777);
 }
 
 bool exists(const std::string& path) {

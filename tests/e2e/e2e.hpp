@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/pty_process.hpp"
 
 namespace e2e {
@@ -36,7 +37,6 @@ struct Call {
 class Repo {
  public:
   Repo();
-  ~Repo();
   Repo(const Repo&) = delete;
   Repo& operator=(const Repo&) = delete;
 
@@ -57,7 +57,8 @@ class Repo {
   std::optional<pid_t> waitForPid(std::string_view option) const;
 
  private:
-  std::string root_, repo_, tmp_, pids_, log_;
+  testsupport::ScratchDir root_{"e2e"};
+  std::string repo_, tmp_, pids_, log_;
   std::map<std::string, std::string> extra_;
 };
 
@@ -97,9 +98,8 @@ class Wizard {
 // reaped yet).
 bool processGone(pid_t pid);
 
-std::string readFile(const std::string& path);
-// Permission bits of `path`, or -1 when it cannot be looked at.
-int modeOf(const std::string& path);
+using testsupport::modeOf;
+using testsupport::readFile;
 bool exists(const std::string& path);
 // Names in `directory`, sorted.
 std::vector<std::string> list(const std::string& directory);

@@ -161,8 +161,8 @@ TEST(Workflow, EachActionKeyRunsItsStepsAfterSavingTheSelection) {
       EXPECT_EQ(after, saved + noWorkflow);
     }
 
-    EXPECT_EQ(modeOf(repo.path() + "/local"), 0700);
-    EXPECT_EQ(modeOf(repo.selectionPath()), 0600);
+    EXPECT_EQ(modeOf(repo.path() + "/local"), 0700u);
+    EXPECT_EQ(modeOf(repo.selectionPath()), 0600u);
     EXPECT_EQ(readFile(repo.selectionPath()), savedStock(c.deviceName));
     EXPECT_EQ(list(repo.path() + "/local"), std::vector<std::string>{"selection.json"}) << "a scratch file stayed";
   }
@@ -392,8 +392,8 @@ TEST(Workflow, ASavedSelectionIsRestoredAndReplacedKeepingItsMode) {
             "  \"flatpaks\": [],\n"
             "  \"services\": []\n"
             "}\n");
-  EXPECT_EQ(modeOf(repo.selectionPath()), 0640);
-  EXPECT_EQ(modeOf(repo.path() + "/local"), 0755);
+  EXPECT_EQ(modeOf(repo.selectionPath()), 0640u);
+  EXPECT_EQ(modeOf(repo.path() + "/local"), 0755u);
   EXPECT_TRUE(endsWith(w.after(), noWorkflow)) << w.after();
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/pty_process.hpp"
 
 extern char** environ;
@@ -33,51 +34,12 @@ namespace keys = testsupport::keys;
 
 inline const std::string kFixtures = std::string(OMBREL_FIXTURES) + "/faults";
 
-// A fresh directory, removed with everything in it at the end of the scope.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ombrel-fault-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-  out.close();
-  ::chmod(path.c_str(), mode);
-}
-
-inline unsigned modeOf(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_mode & 07777;
-}
-
-inline std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  return names;
-}
+using testsupport::modeOf;
+using testsupport::readFile;
+using testsupport::ScratchDir;
+using testsupport::entries;
+using testsupport::split;
+using testsupport::writeFile;
 
 using testsupport::ended;
 using testsupport::eventually;
@@ -90,16 +52,6 @@ struct Call {
   pid_t pid = -1;
 };
 
-inline std::vector<std::string> split(const std::string& s, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t at = s.find(separator, start);
-    parts.push_back(s.substr(start, at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
 
 // A repository root holding the fake backend, a directory where the backend
 // leaves its traces, and a private temporary directory.
@@ -159,10 +111,8 @@ class FaultRepo {
 
   std::vector<Call> calls() const {
     std::vector<Call> calls;
-    std::istringstream lines(readFile(traces("calls")).value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-      const std::vector<std::string> fields = split(line, '\x1e');
-      if (fields.size() != 5) throw std::runtime_error("malformed call line: " + line);
+    for (const std::vector<std::string>& fields : testsupport::readLog(traces("calls"), '\x1e')) {
+      if (fields.size() != 5) throw std::runtime_error("malformed call line: " + fields.front());
       Call call;
       if (!fields[0].empty()) call.args = split(fields[0], '\x1f');
       if (!fields[1].empty()) {

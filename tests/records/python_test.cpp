@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "records/json.hpp"
 
 extern char** environ;
@@ -188,23 +189,13 @@ std::string generatedCatalogue() {
 
 class PythonCrossCheck : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ombrel-records-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(dir_.c_str());
-  }
 
   // What python3 makes of each document, read as the kind paired with it.
   std::vector<std::string> python(const std::vector<std::pair<std::string, std::string>>& documents) {
     std::vector<std::string> args{OMBREL_SOURCE_DIR "/tests/records/normalize.py"};
     for (const auto& [kind, json] : documents) {
-      std::string path = dir_ + "/doc" + std::to_string(files_.size()) + ".json";
-      files_.push_back(path);
-      std::ofstream(path, std::ios::binary) << json;
+      std::string path = dir_ / ("doc" + std::to_string(documents_++) + ".json");
+      testsupport::writeFile(path, json);
       args.push_back(kind);
       args.push_back(path);
     }
@@ -237,8 +228,8 @@ class PythonCrossCheck : public ::testing::Test {
     }
   }
 
-  std::string dir_;
-  std::vector<std::string> files_;
+  testsupport::ScratchDir dir_{"records"};
+  int documents_ = 0;
 };
 
 TEST_F(PythonCrossCheck, Catalogues) {

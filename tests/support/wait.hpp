@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
+
+#include "support/files.hpp"
 
 namespace testsupport {
 
@@ -32,8 +32,7 @@ bool eventually(Condition condition, std::chrono::milliseconds patience = kPatie
 // Whether process `pid` has ended: gone, or a zombie nobody reaped yet.
 inline bool ended(pid_t pid) {
   if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
   if (stat.empty()) return true;
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "support/pty_process.hpp"
 
 extern char** environ;
@@ -27,31 +28,18 @@ using testsupport::PtyProcess;
 using testsupport::VirtualScreen;
 namespace keys = testsupport::keys;
 
-// A scratch directory, removed with everything in it.
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tui-test-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-  std::string file(const char* name) const { return path + "/" + name; }
-};
+using testsupport::readFile;
+using testsupport::ScratchDir;
 
 LaunchOptions demo(const ScratchDir& dir, int width = 80, int height = 24) {
   LaunchOptions options;
   options.argv = {TUI_DEMO};
-  options.workingDirectory = dir.path;
+  options.workingDirectory = dir.path();
   for (char** e = environ; *e != nullptr; ++e) options.environment.emplace_back(*e);
-  options.environment.push_back("DEMO_STOP_FILE=" + dir.file("stopped"));
+  options.environment.push_back("DEMO_STOP_FILE=" + dir / "stopped");
   options.width = width;
   options.height = height;
   return options;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string digits(int cells) {
@@ -87,7 +75,7 @@ TEST(Runtime, TakesTheTerminalAndGivesItBackOnQuit) {
   term.send("q");
   ASSERT_TRUE(term.waitForText("type a line:")) << term.screenText();
   expectGivenBack(term);
-  EXPECT_EQ(readFile(dir.file("stopped")), "stopped");
+  EXPECT_EQ(readFile(dir / "stopped"), "stopped");
 
   // The line goes to the program's own read: no reader of ours is left
   // taking bytes from the terminal.
@@ -143,7 +131,7 @@ TEST(Runtime, TerminationSignalsGiveTheTerminalBackAndEndWithThatSignal) {
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
     expectGivenBack(term);
-    EXPECT_EQ(readFile(dir.file("stopped")), "stopped") << "the stop callback did not run";
+    EXPECT_EQ(readFile(dir / "stopped"), "stopped") << "the stop callback did not run";
   }
 }
 
@@ -186,7 +174,7 @@ TEST(Runtime, ExceptionBecomesTheErrorText) {
   term.send("x");
   ASSERT_TRUE(term.waitExit());
   EXPECT_NE(term.normalScreenText().find("terminal UI: boom"), std::string::npos) << term.normalScreenText();
-  EXPECT_EQ(readFile(dir.file("stopped")), "stopped");
+  EXPECT_EQ(readFile(dir / "stopped"), "stopped");
 }
 
 TEST(Runtime, ResizeRedrawsAtTheNewWidth) {
@@ -243,8 +231,8 @@ TEST(Runtime, JobEndingAfterTheLoopIsHarmless) {
   ASSERT_TRUE(term.waitForText("job: running")) << term.screenText();
   term.send("q");
   ASSERT_TRUE(term.waitForText("type a line:")) << term.screenText();
-  std::ofstream(dir.file("release")) << "go";
-  ASSERT_TRUE(term.waitUntil([&](const VirtualScreen&) { return std::filesystem::exists(dir.file("finished")); }));
+  std::ofstream((dir / "release")) << "go";
+  ASSERT_TRUE(term.waitUntil([&](const VirtualScreen&) { return std::filesystem::exists((dir / "finished")); }));
   term.send("done\r");
   const auto status = term.waitExit();
   ASSERT_TRUE(status);
