@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "records/json.hpp"
 #include "records/quote.hpp"
-#include "records/utf8.hpp"
 
 namespace records {
 
@@ -25,7 +25,7 @@ void json::appendQuoted(std::string& out, std::string_view s) {
     if (p == end) break;
     const auto c = static_cast<unsigned char>(*p);
     if (c >= 0x80) {
-      std::size_t n = utf8::sequenceLength(p, end);
+      std::size_t n = base::utf8::validLength({p, static_cast<std::size_t>(end - p)});
       if (n == 0) {
         out += "\\ufffd";
         ++p;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "records/quote.hpp"
-#include "records/utf8.hpp"
 
 namespace records::json {
 namespace {
@@ -208,7 +208,7 @@ bool Reader::escape(std::string* out) {
       } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
         cp = 0xFFFD;
       }
-      if (out) utf8::append(*out, static_cast<char32_t>(cp));
+      if (out) base::utf8::append(*out, static_cast<char32_t>(cp));
       return true;
     }
     default:
@@ -239,11 +239,11 @@ bool Reader::scanString(std::string* out) {
       return fail("control character in a string");
     } else if (!out) {
       ++p_;  // passing over: invalid UTF-8 only matters to the text read
-    } else if (std::size_t n = utf8::sequenceLength(p_, end_); n > 0) {
+    } else if (std::size_t n = base::utf8::validLength({p_, static_cast<std::size_t>(end_ - p_)}); n > 0) {
       out->append(p_, n);
       p_ += n;
     } else {
-      out->append(utf8::replacement);
+      out->append(base::utf8::replacement);
       ++p_;
     }
   }

@@ -1,6 +1,7 @@
 // Unicode case mapping, one code point at a time.
 #include <utf8proc.h>
 
+#include "base/utf8.hpp"
 #include "text/text.hpp"
 
 namespace text {
@@ -12,22 +13,15 @@ template <class Map>
 std::string mapCodePoints(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
-  auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
-  while (left > 0) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(bytes, left, &cp);
-    if (n <= 0) {
-      cp = 0xFFFD;
-      n = 1;
-    } else {
-      cp = map(cp);
+  for (std::size_t at = 0; at < s.size();) {
+    const base::utf8::Sequence sequence = base::utf8::decode(s.substr(at));
+    if (sequence.form != base::utf8::Form::valid) {
+      out.append(base::utf8::replacement);
+      ++at;
+      continue;
     }
-    utf8proc_uint8_t buf[4];
-    utf8proc_ssize_t len = utf8proc_encode_char(cp, buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
-    bytes += n;
-    left -= n;
+    base::utf8::append(out, static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(sequence.point))));
+    at += sequence.length;
   }
   return out;
 }

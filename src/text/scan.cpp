@@ -3,6 +3,9 @@
 
 #include <utf8proc.h>
 
+#include "base/utf8.hpp"
+#include "text/text.hpp"
+
 namespace text::detail {
 namespace {
 
@@ -12,9 +15,10 @@ bool inRange(unsigned char b, unsigned char low, unsigned char high) { return b 
 
 // Decodes the code point at `at`; 0 bytes for an invalid or cut sequence.
 std::size_t decode(std::string_view s, std::size_t at, utf8proc_int32_t& cp) {
-  auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(s.data() + at);
-  utf8proc_ssize_t n = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(s.size() - at), &cp);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
+  const base::utf8::Sequence sequence = base::utf8::decode(s.substr(at));
+  if (sequence.form != base::utf8::Form::valid) return 0;
+  cp = static_cast<utf8proc_int32_t>(sequence.point);
+  return sequence.length;
 }
 
 bool isControl(utf8proc_int32_t cp) { return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f); }
@@ -28,34 +32,6 @@ bool isBreakingSpace(utf8proc_int32_t cp) {
 }
 
 }  // namespace
-
-// CSI runs to its final byte; OSC and the other string sequences (DCS, SOS, PM,
-// APC) run to BEL or ESC "\", and stop before any other ESC; the rest are ESC,
-// intermediate bytes and one final byte. A sequence cut off by the end of the
-// text or by an unexpected byte ends there, so no text is swallowed.
-std::size_t Scanner::escapeEnd(std::size_t at) const {
-  const std::size_t n = s_.size();
-  std::size_t i = at + 1;
-  if (i >= n) return n;
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s_[k]); };
-  unsigned char kind = byte(i);
-  if (kind == '[') {
-    ++i;
-    while (i < n && inRange(byte(i), 0x20, 0x3f)) ++i;
-    if (i < n && inRange(byte(i), 0x40, 0x7e)) ++i;
-    return i;
-  }
-  if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
-    for (++i; i < n; ++i) {
-      if (byte(i) == 0x07) return i + 1;
-      if (byte(i) == esc) return (i + 1 < n && s_[i + 1] == '\\') ? i + 2 : i;
-    }
-    return n;
-  }
-  while (i < n && inRange(byte(i), 0x20, 0x2f)) ++i;
-  if (i < n && inRange(byte(i), 0x30, 0x7e)) ++i;
-  return i;
-}
 
 // One grapheme cluster from `at`, which holds a printable code point. An escape
 // sequence or an invalid byte ends the cluster. The cluster takes the cells of
@@ -94,7 +70,7 @@ Unit Scanner::next() {
   const std::size_t at = pos_;
   Unit u;
   if (static_cast<unsigned char>(s_[at]) == esc) {
-    u = Unit{UnitKind::escape, at, escapeEnd(at), 0, false};
+    u = Unit{UnitKind::escape, at, at + escapeLength(s_.substr(at)), 0, false};
   } else {
     utf8proc_int32_t cp = 0;
     std::size_t len = decode(s_, at, cp);
@@ -118,3 +94,32 @@ Unit Scanner::next() {
 }
 
 }  // namespace text::detail
+
+namespace text {
+
+std::size_t escapeLength(std::string_view s) {
+  using detail::inRange;
+  const std::size_t n = s.size();
+  std::size_t i = 1;
+  if (i >= n) return n;
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char kind = byte(i);
+  if (kind == '[') {
+    ++i;
+    while (i < n && inRange(byte(i), 0x20, 0x3f)) ++i;
+    if (i < n && inRange(byte(i), 0x40, 0x7e)) ++i;
+    return i;
+  }
+  if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+    for (++i; i < n; ++i) {
+      if (byte(i) == 0x07) return i + 1;
+      if (byte(i) == detail::esc) return (i + 1 < n && s[i + 1] == '\\') ? i + 2 : i;
+    }
+    return n;
+  }
+  while (i < n && inRange(byte(i), 0x20, 0x2f)) ++i;
+  if (i < n && inRange(byte(i), 0x30, 0x7e)) ++i;
+  return i;
+}
+
+}  // namespace text

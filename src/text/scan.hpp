@@ -35,7 +35,6 @@ class Scanner {
   Unit peek() const { return Scanner(*this).next(); }
 
  private:
-  std::size_t escapeEnd(std::size_t at) const;
   Unit clusterAt(std::size_t at) const;
 
   std::string_view s_;

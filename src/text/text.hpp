@@ -2,6 +2,7 @@
 // Cell-width-aware layout of terminal text. Pure: no I/O, no globals.
 // Escape sequences (CSI, OSC and two-byte ESC sequences) take no cells and are
 // copied through whole; widths are counted per grapheme cluster.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,15 @@ std::string wrap(std::string_view s, int cells);
 // together with `tail`, followed by `tail`. Escape sequences are never cut, and
 // those of the part cut away follow the tail.
 std::string truncate(std::string_view s, int cells, std::string_view tail);
+
+// Bytes of the escape sequence at the front of `s`, which starts with ESC: the
+// one reading of where a sequence ends, for layout and for the screen filter.
+// CSI runs to its final byte; OSC and the other string sequences (DCS, SOS, PM,
+// APC) run to BEL or ESC "\\", and stop before any other ESC, which begins a
+// sequence of its own as it does on a terminal; the rest are ESC, intermediate
+// bytes and one final byte. A sequence cut off by the end of the text or by an
+// unexpected byte ends there, so no text is swallowed.
+std::size_t escapeLength(std::string_view s);
 
 // Unicode lower-casing of the whole text.
 std::string toLower(std::string_view s);

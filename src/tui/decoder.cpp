@@ -3,52 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/utf8.hpp"
+
 namespace tui {
 namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-enum class Utf8 { valid, incomplete, invalid };
-
-// Checks the UTF-8 character at the front of `s`; sets `length` when valid.
-// Overlong forms, surrogates and values past U+10FFFF are invalid.
-Utf8 utf8At(std::string_view s, std::size_t& length, std::uint32_t& point) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  std::size_t need = 0;
-  std::uint32_t min = 0;
-  if (lead < 0x80) {
-    length = 1;
-    point = lead;
-    return Utf8::valid;
-  } else if (lead >= 0xc2 && lead <= 0xdf) {
-    need = 2, min = 0x80, point = lead & 0x1fu;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    need = 3, min = 0x800, point = lead & 0x0fu;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    need = 4, min = 0x10000, point = lead & 0x07u;
-  } else {
-    return Utf8::invalid;
-  }
-  for (std::size_t i = 1; i < need; ++i) {
-    if (i >= s.size()) return Utf8::incomplete;
-    const auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xc0) != 0x80) return Utf8::invalid;
-    point = (point << 6) | (c & 0x3fu);
-  }
-  if (point < min || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return Utf8::invalid;
-  length = need;
-  return Utf8::valid;
-}
-
 // Valid UTF-8 of `s` with every invalid byte left out; control bytes stay.
 std::string validUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (utf8At(s.substr(i), length, point) == Utf8::valid) {
+    if (const std::size_t length = base::utf8::validLength(s.substr(i))) {
       out.append(s.substr(i, length));
       i += length;
     } else {
@@ -250,15 +218,14 @@ bool Decoder::decodeOne(std::vector<KeyEvent>& out, std::size_t& used) {
       out.push_back(withAlt(named(KeyKind::space, " ")));
       return true;
     }
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    switch (utf8At(s.substr(1), length, point)) {
-      case Utf8::incomplete: return false;
-      case Utf8::invalid:
+    const auto [form, length, point] = base::utf8::decode(s.substr(1));
+    switch (form) {
+      case base::utf8::Form::incomplete: return false;
+      case base::utf8::Form::invalid:
         used = 1;
         out.push_back(controlKey(b));
         return true;
-      case Utf8::valid:
+      case base::utf8::Form::valid:
         used = 1 + length;
         if (point >= 0x80 && point < 0xa0) return true;  // C1 control: nothing
         out.push_back(withAlt(characters(std::string(s.substr(1, length)))));
@@ -283,14 +250,12 @@ bool Decoder::decodeOne(std::vector<KeyEvent>& out, std::size_t& used) {
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (isControl(c) || c == ' ') break;
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    const Utf8 state = utf8At(s.substr(i), length, point);
-    if (state == Utf8::incomplete) {
+    const auto [form, length, point] = base::utf8::decode(s.substr(i));
+    if (form == base::utf8::Form::incomplete) {
       if (i == 0) return false;
       break;
     }
-    if (state == Utf8::invalid) {
+    if (form == base::utf8::Form::invalid) {
       ++i;
       continue;
     }

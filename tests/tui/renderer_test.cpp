@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/screen.hpp"
+#include "text/text.hpp"
 #include "tui/safe_text.hpp"
 
 namespace tui {
@@ -190,6 +191,38 @@ TEST(SafeLine, DropsConcealButNotColourIndexEight) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(safeLine(c.line), c.want);
   }
+}
+
+// The screen filter and the layout read escape sequences alike: where the
+// filter drops a sequence, the layout counts no cells, and the text after it
+// is the same text to both. An OSC (or other string sequence) ends at BEL, at
+// ST, or before any other ESC, which begins a sequence of its own; with no
+// end at all it runs to the end of the line.
+TEST(SafeLine, EndsEscapeSequencesWhereTheLayoutDoes) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string text;  // what is left without the sequences
+  };
+  const std::vector<Case> cases = {
+      {"OSC ended by BEL", "a\x1b]0;t\ab", "ab"},
+      {"OSC ended by ST", "a\x1b]0;t\x1b\\b", "ab"},
+      {"OSC cut by a CSI", "a\x1b]0;t\x1b[1mb", "ab"},
+      {"OSC cut by a two-byte escape", "a\x1b]0;t\x1b" "cb", "ab"},
+      {"DCS cut by a CSI", "a\x1bPq\x1b[2Jb", "ab"},
+      {"unterminated OSC runs to the end", "a\x1b]0;title b", "a"},
+      {"CSI with a parameter after an intermediate", "a\x1b[1 2mb", "ab"},
+      {"CSI cut by a control byte", "a\x1b[31\nb", "ab"},
+      {"ESC before a character ends alone", "a\x1b\xc3\xa9", "a\xc3\xa9"},
+      {"lone ESC at the end", "ab\x1b", "ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(safeLine(c.line, Colours::drop), c.text);
+    EXPECT_EQ(text::width(c.line), text::width(c.text));
+  }
+  // The colour after a cut OSC is a colour of its own, and stays.
+  EXPECT_EQ(safeLine("a\x1b]0;t\x1b[1mb"), "a\x1b[1mb");
 }
 
 TEST(Renderer, ConcealedAndReorderedTextShowsAsWritten) {
