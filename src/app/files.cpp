@@ -5,32 +5,26 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "base/descriptor.hpp"
+#include "base/errno_text.hpp"
 
 namespace app {
 namespace {
 
 base::Error systemError(std::string_view what, const std::string& path, int err) {
-  return base::Error{std::string(what) + " " + path + ": " + std::strerror(err)};
+  return base::Error{std::string(what) + " " + path + ": " + base::errnoText(err)};
 }
-
-// Closes a descriptor on every way out.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
 base::Result<std::string> readFile(const std::string& path) {
-  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return systemError("open", path, errno);
+  base::Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (!file.valid()) return systemError("open", path, errno);
   std::string content;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       return systemError("read", path, errno);
@@ -54,19 +48,19 @@ base::Status makeDirectories(const std::string& dir, std::optional<Owner> owner)
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return systemError("mkdir", dir, errno);
   // Through a descriptor of the directory itself: a link put in its place
   // meanwhile must not lend its target our mode or owner.
-  Descriptor created{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-  if (created.fd < 0) return systemError("mkdir", dir, errno);
-  if (owner && ::fchown(created.fd, owner->uid, owner->gid) != 0) return systemError("chown", dir, errno);
+  base::Descriptor created{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+  if (!created.valid()) return systemError("mkdir", dir, errno);
+  if (owner && ::fchown(created.get(), owner->uid, owner->gid) != 0) return systemError("chown", dir, errno);
   // The umask may have taken bits away or (unusually) left more; the mode is ours to set.
-  if (::fchmod(created.fd, 0700) != 0) return systemError("chmod", dir, errno);
+  if (::fchmod(created.get(), 0700) != 0) return systemError("chmod", dir, errno);
   return std::nullopt;
 }
 
 base::Status replaceFile(const std::string& path, std::string_view content,
                          std::optional<Owner> owner) {
   std::string temporary = path + ".XXXXXX";
-  Descriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};  // 0600, exclusive
-  if (file.fd < 0) return systemError("create", temporary, errno);
+  base::Descriptor file{::mkostemp(temporary.data(), O_CLOEXEC)};  // 0600, exclusive
+  if (!file.valid()) return systemError("create", temporary, errno);
 
   auto fail = [&](std::string_view what, int err) -> base::Status {
     ::unlink(temporary.c_str());
@@ -78,29 +72,28 @@ base::Status replaceFile(const std::string& path, std::string_view content,
   const bool replacesFile = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (replacesFile && owner) owner = Owner{old.st_uid, old.st_gid};
   // Owner first: a change of owner clears set-id bits that the mode may carry.
-  if (owner && ::fchown(file.fd, owner->uid, owner->gid) != 0) return fail("chown", errno);
+  if (owner && ::fchown(file.get(), owner->uid, owner->gid) != 0) return fail("chown", errno);
   const mode_t mode = replacesFile ? old.st_mode & 07777 & ~mode_t{022} : 0600;
-  if (::fchmod(file.fd, mode) != 0) return fail("chmod", errno);
+  if (::fchmod(file.get(), mode) != 0) return fail("chmod", errno);
   std::size_t written = 0;
   while (written < content.size()) {
-    ssize_t n = ::write(file.fd, content.data() + written, content.size() - written);
+    ssize_t n = ::write(file.get(), content.data() + written, content.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail("write", errno);
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(file.fd) != 0) return fail("write", errno);
-  int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0) return fail("write", errno);
+  if (::fsync(file.get()) != 0) return fail("write", errno);
+  // Closed here, not by the owner, for the error close may report.
+  if (::close(file.release()) != 0) return fail("write", errno);
   if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("write", errno);
 
   // Make the rename itself durable; a failure here no longer risks the data.
   std::size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  Descriptor directory{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (directory.fd >= 0) ::fsync(directory.fd);
+  base::Descriptor directory{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (directory.valid()) ::fsync(directory.get());
   return std::nullopt;
 }
 

@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <memory>
+
+#include "base/errno_text.hpp"
 
 namespace app {
 namespace {
@@ -58,7 +59,7 @@ base::Result<std::optional<Owner>> checkRepoOwner(const std::string& repo) {
   facts.repo = canonical(repo);
   struct stat st {};
   if (::stat(facts.repo.c_str(), &st) != 0) {
-    return base::Error{"stat " + facts.repo + ": " + std::strerror(errno)};
+    return base::Error{"stat " + facts.repo + ": " + base::errnoText(errno)};
   }
   facts.repoOwner = Owner{st.st_uid, st.st_gid};
   facts.sudoUid = environment("SUDO_UID");

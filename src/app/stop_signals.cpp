@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <string>
 
+#include "base/errno_text.hpp"
 #include "base/signals.hpp"
 
 namespace app {
@@ -37,7 +37,7 @@ base::Result<std::unique_ptr<StopSignals>> StopSignals::install(std::initializer
   if (state.write != -1) return base::Error{"stop signals are already caught"};
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-    return base::Error{std::string("cannot create a pipe: ") + std::strerror(errno)};
+    return base::Error{std::string("cannot create a pipe: ") + base::errnoText(errno)};
   std::unique_ptr<StopSignals> stop(new StopSignals());
   stop->read_ = fds[0];
   state.write = fds[1];

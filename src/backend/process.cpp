@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,11 +21,12 @@
 #include "backend/processes.hpp"
 #include "backend/spawn.hpp"
 #include "backend/wait_status.hpp"
+#include "base/errno_text.hpp"
 
 namespace backend {
 namespace {
 
-using detail::Descriptor;
+using base::Descriptor;
 using detail::Pipe;
 using Clock = std::chrono::steady_clock;
 
@@ -114,7 +114,7 @@ int reap(pid_t pid, int& error) {
 }
 
 std::optional<ProcessError> waitFailure(int error) {
-  return ProcessError{std::string("wait: ") + std::strerror(error), {}};
+  return ProcessError{std::string("wait: ") + base::errnoText(error), {}};
 }
 
 // Bytes waiting to be read in a pipe.
@@ -263,17 +263,17 @@ Captured capture(const CommandLine& command, Capture how, int cancel) {
   Captured result;
   Descriptor null;
   if (std::optional<int> error = detail::openNull(null)) {
-    result.error = ProcessError{std::string("open /dev/null: ") + std::strerror(*error), {}};
+    result.error = ProcessError{std::string("open /dev/null: ") + base::errnoText(*error), {}};
     return result;
   }
   Pipe output, errors;
   if (std::optional<int> error = detail::makePipe(output)) {
-    result.error = ProcessError{std::string("pipe: ") + std::strerror(*error), {}};
+    result.error = ProcessError{std::string("pipe: ") + base::errnoText(*error), {}};
     return result;
   }
   if (how == Capture::standardOutput) {
     if (std::optional<int> error = detail::makePipe(errors)) {
-      result.error = ProcessError{std::string("pipe: ") + std::strerror(*error), {}};
+      result.error = ProcessError{std::string("pipe: ") + base::errnoText(*error), {}};
       return result;
     }
   }

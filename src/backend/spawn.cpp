@@ -15,17 +15,12 @@ extern char** environ;
 
 namespace backend::detail {
 
-void Descriptor::reset(int fd) {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd;
-}
-
 namespace {
 
 // Keeps our descriptors off 0, 1 and 2: when one of the standard streams is
 // closed, a new pipe may land there, and the child's dup2 onto the standard
 // numbers would then clobber it.
-bool moveAboveStandard(Descriptor& d) {
+bool moveAboveStandard(base::Descriptor& d) {
   if (d.get() > 2) return true;
   const int moved = ::fcntl(d.get(), F_DUPFD_CLOEXEC, 3);
   if (moved < 0) return false;
@@ -137,7 +132,7 @@ std::optional<int> makePipe(Pipe& p) {
   return std::nullopt;
 }
 
-std::optional<int> openNull(Descriptor& null) {
+std::optional<int> openNull(base::Descriptor& null) {
   null.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!null.valid() || !moveAboveStandard(null)) return errno;
   return std::nullopt;

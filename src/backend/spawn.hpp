@@ -1,5 +1,5 @@
 #pragma once
-// Starting one child: descriptors that close themselves, and the spawn itself.
+// Starting one child: pipes and /dev/null for it, and the spawn itself.
 // Internal to backend/; everything else goes through backend.hpp.
 #include <sys/types.h>
 
@@ -8,31 +8,12 @@
 #include <vector>
 
 #include "backend/backend.hpp"
+#include "base/descriptor.hpp"
 
 namespace backend::detail {
 
-// Owns one file descriptor.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Descriptor read, write;
+  base::Descriptor read, write;
 };
 
 // A pipe with both ends close-on-exec from birth, so that a child spawned by
@@ -41,7 +22,7 @@ struct Pipe {
 std::optional<int> makePipe(Pipe& pipe);
 
 // /dev/null for reading, close-on-exec and above the standard numbers.
-std::optional<int> openNull(Descriptor& null);
+std::optional<int> openNull(base::Descriptor& null);
 
 // How the child is set up between the fork and the exec.
 struct SpawnSetup {

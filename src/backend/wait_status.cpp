@@ -3,7 +3,8 @@
 #include <sys/wait.h>
 
 #include <csignal>
-#include <cstring>
+
+#include "base/errno_text.hpp"
 
 namespace backend {
 
@@ -65,7 +66,7 @@ ProcessError startFailure(const std::string& program, int error) {
   // The PATH search reports a name that no PATH entry holds as ENOENT.
   if (error == ENOENT && program.find('/') == std::string::npos)
     return {quoted + "executable file not found in $PATH", {}};
-  std::string reason = std::strerror(error);
+  std::string reason = base::errnoText(error);
   if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
   return {quoted + reason, {}};
 }

@@ -33,7 +33,25 @@ class [[nodiscard]] Result {
   std::variant<T, Error> state_;
 };
 
-// Success or a failure: no value to carry.
-using Status = std::optional<Error>;
+// Success (`std::nullopt`) or a failure: no value to carry. Reads like the
+// std::optional<Error> it wraps, but may not be dropped unread.
+class [[nodiscard]] Status {
+ public:
+  Status() = default;
+  Status(std::nullopt_t) {}
+  Status(Error error) : error_(std::move(error)) {}
+
+  bool has_value() const { return error_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+  const Error& operator*() const { assert(has_value()); return *error_; }
+  const Error* operator->() const { assert(has_value()); return &*error_; }
+  bool operator==(const Status&) const = default;
+  bool operator==(std::nullopt_t) const { return !has_value(); }
+  // For the records that keep a failure as std::optional<Error>.
+  operator std::optional<Error>() const { return error_; }
+
+ private:
+  std::optional<Error> error_;
+};
 
 }  // namespace base

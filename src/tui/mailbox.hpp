@@ -6,26 +6,25 @@
 #include <mutex>
 #include <utility>
 
+#include "base/descriptor.hpp"
+
 namespace tui::detail {
 
 // A pipe whose read end the loop polls; any thread may poke it.
 class Wakeup {
  public:
   Wakeup();
-  ~Wakeup();
-  Wakeup(const Wakeup&) = delete;
-  Wakeup& operator=(const Wakeup&) = delete;
 
-  bool ok() const { return read_ >= 0; }
-  int fd() const { return read_; }
+  bool ok() const { return read_.valid(); }
+  int fd() const { return read_.get(); }
   // Makes fd() readable; never blocks.
   void notify() const;
   // Empties the pipe after a wake-up.
   void drain() const;
 
  private:
-  int read_ = -1;
-  int write_ = -1;
+  base::Descriptor read_;
+  base::Descriptor write_;
 };
 
 template <class Msg>
