@@ -22,7 +22,9 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
   // Shared with the job threads, which may outlive this loop.
   auto mailbox = std::make_shared<detail::Mailbox<Msg>>();
   if (!mailbox->wakeup().ok()) {
-    session.close();
+    // The failure to start is what the caller hears; a failed restore after it
+    // would only hide the cause.
+    static_cast<void>(session.close());
     return base::Error{"cannot start the terminal UI: no pipe for the jobs"};
   }
 
@@ -82,7 +84,9 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
   }
 
   stop();
-  session.close();
+  // The terminal is handed back on every way out; a failure to restore its
+  // settings is this run's failure unless an earlier one ended it.
+  if (base::Status restored = session.close(); restored && !failure) failure = *restored;
   if (failure) return *failure;
   return model;
 }

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+
+#include "base/errno_text.hpp"
 
 namespace tui::detail {
 namespace {
@@ -37,12 +38,12 @@ void Session::onSignals(Input& in) {
       if (signal == SIGWINCH) {
         in.size = terminal_->size();
       } else if (signal == SIGTSTP) {
-        terminal_->suspend();
+        if (base::Status failed = terminal_->suspend()) in.failure = failed->text;
         in.repaint = true;
       } else if (signal == SIGCONT) {
         // Also after a stop we did not see (SIGSTOP): the shell may have
         // changed the modes meanwhile.
-        terminal_->resume();
+        if (base::Status failed = terminal_->resume()) in.failure = failed->text;
         in.repaint = true;
       } else {
         in.terminate = signal;
@@ -70,7 +71,7 @@ Input Session::wait(int wakeFd) {
     const int ready = ::poll(fds, 3, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      in.failure = std::string("cannot wait for input: ") + std::strerror(errno);
+      in.failure = std::string("cannot wait for input: ") + base::errnoText(errno);
       return in;
     }
     if (ready == 0) {

@@ -22,7 +22,7 @@ struct Input {
   bool woken = false;                  // a job posted a message
   bool repaint = false;                // the screen was lost and must be drawn again
   int terminate = 0;                   // a termination signal arrived
-  std::optional<std::string> failure;  // the terminal's input cannot be read
+  std::optional<std::string> failure;  // the terminal cannot be read or set
 };
 
 class Session {
@@ -34,15 +34,17 @@ class Session {
   WindowSize size() const { return size_; }
 
   // Blocks until keys, a signal or a wake-up on `wakeFd` arrive. Suspends and
-  // resumes on SIGTSTP and SIGCONT by itself. A lone ESC is decided after a
-  // short pause.
+  // resumes on SIGTSTP and SIGCONT by itself; a failure to leave or enter the
+  // terminal's modes then is the input's failure. A lone ESC is decided after
+  // a short pause.
   Input wait(int wakeFd);
 
   // Draws `view`, writing only what changed since the last frame.
   void draw(std::string_view view);
 
-  // Hands the terminal back; safe to repeat.
-  void close() { terminal_->leave(); }
+  // Hands the terminal back; safe to repeat. Fails when its settings could
+  // not be restored (the screen is given back all the same).
+  [[nodiscard]] base::Status close() { return terminal_->leave(); }
 
   // Hands the terminal back and ends the process by `signal`.
   [[noreturn]] void die(int signal) { terminal_->die(signal); }

@@ -9,9 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <exception>
 
+#include "base/errno_text.hpp"
 #include "base/signals.hpp"
 
 namespace tui::detail {
@@ -56,6 +56,8 @@ void restoreFromHandler() {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  // A failure here has no one to hear it: the process is ending by a fatal
+  // signal or a terminate, and the parent sees that.
   ::tcsetattr(state.input, TCSANOW, &state.saved);
 }
 
@@ -98,6 +100,19 @@ bool ignored(int signal) {
   return current.sa_handler == SIG_IGN;
 }
 
+// tcsetattr, again when a signal cut it short (TCSADRAIN and TCSAFLUSH wait
+// for the output to drain). Returns false with errno set on failure.
+bool setAttributes(int fd, int when, const termios& settings) {
+  while (::tcsetattr(fd, when, &settings) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+base::Error rawModeRefused(int error) {
+  return base::Error{"cannot set the terminal to raw mode: " + base::errnoText(error)};
+}
+
 termios rawFrom(const termios& saved) {
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -118,15 +133,16 @@ base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output) {
   if (state.input != -1) return base::Error{"cannot start the terminal UI: it is already running"};
   termios saved{};
   if (::tcgetattr(input, &saved) != 0)
-    return base::Error{std::string("cannot read the terminal settings: ") + std::strerror(errno)};
+    return base::Error{std::string("cannot read the terminal settings: ") + base::errnoText(errno)};
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-    return base::Error{std::string("cannot create a pipe: ") + std::strerror(errno)};
+    return base::Error{std::string("cannot create a pipe: ") + base::errnoText(errno)};
 
   std::unique_ptr<Terminal> terminal(new Terminal());
   terminal->input_ = input;
   terminal->output_ = output;
-  terminal->signalRead_ = fds[0];
+  terminal->signalRead_.reset(fds[0]);
+  terminal->signalWrite_.reset(fds[1]);
   state.input = input;
   state.output = output;
   state.signalWrite = fds[1];
@@ -141,12 +157,15 @@ base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output) {
   state.previousTerminate = std::set_terminate(onTerminate);
   terminal->installed_ = true;
 
-  terminal->enter();
+  // On failure the destructor puts back what was changed so far.
+  if (base::Status failed = terminal->enter()) return base::Error{"cannot start the terminal UI: " + failed->text};
   return terminal;
 }
 
 Terminal::~Terminal() {
-  leave();
+  // The owner leaves first and hears of a failure then; here it is only
+  // the last resort on a way out that skipped that, with no one to tell.
+  static_cast<void>(leave());
   if (installed_) {
     std::set_terminate(state.previousTerminate);
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -154,50 +173,53 @@ Terminal::~Terminal() {
       state.replaced[signal] = false;
     }
   }
-  ::close(signalRead_);
-  ::close(state.signalWrite);
   state.signalWrite = -1;
   state.input = -1;
   state.output = -1;
 }
 
-void Terminal::enter() {
+base::Status Terminal::enter() {
   const termios raw = rawFrom(state.saved);
-  ::tcsetattr(input_, TCSAFLUSH, &raw);
+  if (!setAttributes(input_, TCSAFLUSH, raw)) return rawModeRefused(errno);
   state.inOurModes = 1;
   write(kEnterBytes);
+  return std::nullopt;
 }
 
-void Terminal::resume() {
-  if (!state.inOurModes) {
-    enter();
-    return;
-  }
+base::Status Terminal::resume() {
+  if (!state.inOurModes) return enter();
   // Still on our screen (stopped by SIGSTOP, which we never see): entering it
   // again would lose the cursor position saved for the normal screen. Keys
   // typed since are the user's next input, not noise: keep them.
   const termios raw = rawFrom(state.saved);
-  ::tcsetattr(input_, TCSANOW, &raw);
+  if (!setAttributes(input_, TCSANOW, raw)) return rawModeRefused(errno);
   write(kModeBytes);
+  return std::nullopt;
 }
 
-void Terminal::leave() {
-  if (!state.inOurModes) return;
+base::Status Terminal::leave() {
+  if (!state.inOurModes) return std::nullopt;
   state.inOurModes = 0;
   write(kLeaveBytes);
   // Drain first, so that the bytes above are not cut off by the mode change.
-  ::tcsetattr(input_, TCSADRAIN, &state.saved);
+  if (!setAttributes(input_, TCSADRAIN, state.saved)) {
+    return base::Error{"cannot restore the terminal settings: " + base::errnoText(errno)};
+  }
+  return std::nullopt;
 }
 
-void Terminal::suspend() {
-  leave();
+base::Status Terminal::suspend() {
+  base::Status left = leave();
   base::raiseDefault(SIGTSTP);  // the process stops here until SIGCONT
   setHandler(SIGTSTP, onForwarded);
-  enter();
+  base::Status entered = enter();
+  return left ? left : entered;
 }
 
 void Terminal::die(int signal) {
-  leave();
+  // The process ends by `signal` next; its parent hears of that, and nothing
+  // of ours is left to report a failed restore to.
+  static_cast<void>(leave());
   base::raiseDefault(signal);
   ::_exit(128 + signal);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/descriptor.hpp"
 #include "base/result.hpp"
 #include "tui/events.hpp"
 
@@ -13,23 +14,26 @@ class Terminal {
  public:
   // Saves the settings of `input`, installs the signal handlers and enters
   // raw mode and the cleared alternate screen, cursor hidden, bracketed paste
-  // on. Fails when either descriptor is not a terminal.
+  // on. Fails when either descriptor is not a terminal, or raw mode is refused.
   static base::Result<std::unique_ptr<Terminal>> open(int input, int output);
   ~Terminal();  // leaves and removes the handlers
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   // Readable when a signal arrived; each byte read is one signal number.
-  int signalFd() const { return signalRead_; }
+  int signalFd() const { return signalRead_.get(); }
 
-  // Raw mode and the cleared alternate screen.
-  void enter();
+  // Raw mode and the cleared alternate screen. Fails when the terminal
+  // refuses raw mode.
+  [[nodiscard]] base::Status enter();
   // After SIGCONT: our modes back, whether or not we left them before stopping.
-  void resume();
-  // The normal screen and the exact saved settings; safe to repeat.
-  void leave();
-  // Leaves, stops the process as SIGTSTP would have, and enters once continued.
-  void suspend();
+  [[nodiscard]] base::Status resume();
+  // The normal screen and the exact saved settings; safe to repeat. Both are
+  // always attempted; fails when the settings could not be put back.
+  [[nodiscard]] base::Status leave();
+  // Leaves, stops the process as SIGTSTP would have, and enters once
+  // continued, whether or not leaving failed; the first failure is returned.
+  [[nodiscard]] base::Status suspend();
   // Leaves, then ends the process by `signal` with its default action, so that
   // the parent sees the real cause.
   [[noreturn]] void die(int signal);
@@ -43,7 +47,8 @@ class Terminal {
   Terminal() = default;
   int input_ = -1;
   int output_ = -1;
-  int signalRead_ = -1;
+  base::Descriptor signalRead_;
+  base::Descriptor signalWrite_;  // the handlers write to it through a copy of the number
   bool installed_ = false;
 };
 
