@@ -39,7 +39,8 @@ base::Result<std::unique_ptr<StopSignals>> StopSignals::install(std::initializer
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
     return base::Error{std::string("cannot create a pipe: ") + base::errnoText(errno)};
   std::unique_ptr<StopSignals> stop(new StopSignals());
-  stop->read_ = fds[0];
+  stop->read_.reset(fds[0]);
+  stop->write_.reset(fds[1]);
   state.write = fds[1];
   state.first = 0;
   for (int signal : signals) {
@@ -61,8 +62,6 @@ StopSignals::~StopSignals() {
     if (state.replaced[signal]) ::sigaction(signal, &state.previous[signal], nullptr);
     state.replaced[signal] = false;
   }
-  ::close(read_);
-  ::close(state.write);
   state.write = -1;
 }
 

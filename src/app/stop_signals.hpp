@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "base/descriptor.hpp"
 #include "base/result.hpp"
 
 namespace app {
@@ -22,7 +23,7 @@ class StopSignals {
 
   // Readable once a signal arrived: one byte per signal, its number. This is
   // the cancel descriptor that the backend's runs take.
-  int fd() const { return read_; }
+  int fd() const { return read_.get(); }
   // The first signal that arrived, or 0.
   int received() const;
 
@@ -32,7 +33,8 @@ class StopSignals {
 
  private:
   StopSignals() = default;
-  int read_ = -1;
+  base::Descriptor read_;
+  base::Descriptor write_;  // the handler writes to it through a copy of the number
 };
 
 }  // namespace app

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "base/descriptor.hpp"
+
 namespace backend::detail {
 namespace {
 
@@ -41,11 +43,10 @@ std::vector<ProcessEntry> processTable() {
     const long pid = std::strtol(item->d_name, &end, 10);
     if (pid <= 0 || *end != '\0') continue;
     const std::string path = std::string("/proc/") + item->d_name + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // gone meanwhile
+    const base::Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) continue;  // gone meanwhile
     char buffer[1024];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
+    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     ProcessEntry entry;
     entry.pid = static_cast<pid_t>(pid);
     if (n > 0 && parseStat(buffer, static_cast<std::size_t>(n), entry)) table.push_back(entry);
