@@ -292,67 +292,90 @@ bool Reader::readBoolean(bool& out) {
 
 bool Reader::readNull() { return literal("null"); }
 
+// A member key and its colon, while skipping.
+bool Reader::skipMemberKey() {
+  skipSpace();
+  if (!(p_ < end_ && *p_ == '"' && skipString() && expect(':', "expected ':' after a member key"))) {
+    return fail("expected a member key");
+  }
+  return true;
+}
+
+// A string, number, boolean or null.
+bool Reader::skipScalar(Kind kind) {
+  switch (kind) {
+    case Kind::string: return skipString();
+    case Kind::number: {
+      Number n;
+      return readNumber(n);
+    }
+    case Kind::boolean: {
+      bool b;
+      return readBoolean(b);
+    }
+    case Kind::null: return readNull();
+    case Kind::object:
+    case Kind::array: break;
+  }
+  return fail("expected a value");
+}
+
+// Opens an object or array. One with items pushes its closing bracket onto
+// `closers` and, for an object, passes over the first key: `opened` tells
+// that its first value comes next. An empty one is closed at once.
+bool Reader::skipOpening(Kind kind, std::string& closers, bool& opened) {
+  opened = false;
+  const bool isObject = kind == Kind::object;
+  bool more;
+  if (!(isObject ? beginObject(more) : beginArray(more))) return false;
+  if (!more) return true;
+  closers.push_back(isObject ? '}' : ']');
+  if (isObject && !skipMemberKey()) return false;
+  opened = true;
+  return true;
+}
+
+// After a value: closes the containers that end here, innermost first, and
+// passes over the key of a member that follows. `next` tells that another
+// value follows; when not, the outermost value is over.
+bool Reader::skipClosings(std::string& closers, bool& next) {
+  next = false;
+  while (!closers.empty()) {
+    bool more;
+    if (closers.back() == '}') {
+      if (!endMember(more)) return false;
+      if (more) {
+        next = true;
+        return skipMemberKey();
+      }
+    } else {
+      if (!endElement(more)) return false;
+      if (more) {
+        next = true;
+        return true;
+      }
+    }
+    closers.pop_back();
+  }
+  return true;
+}
+
 bool Reader::skipValue() {
   // The closing brackets of the open containers, innermost last.
   std::string closers;
   for (;;) {
     Kind kind;
     if (!peek(kind)) return false;
-    bool opened = false;
-    switch (kind) {
-      case Kind::object:
-      case Kind::array: {
-        bool more;
-        bool isObject = kind == Kind::object;
-        if (!(isObject ? beginObject(more) : beginArray(more))) return false;
-        if (more) {
-          closers.push_back(isObject ? '}' : ']');
-          if (isObject && !(skipSpace(), p_ < end_ && *p_ == '"' && skipString() &&
-                            expect(':', "expected ':' after a member key"))) {
-            return fail("expected a member key");
-          }
-          opened = true;
-        }
-        break;
-      }
-      case Kind::string:
-        if (!skipString()) return false;
-        break;
-      case Kind::number: {
-        Number n;
-        if (!readNumber(n)) return false;
-        break;
-      }
-      case Kind::boolean: {
-        bool b;
-        if (!readBoolean(b)) return false;
-        break;
-      }
-      case Kind::null:
-        if (!readNull()) return false;
-        break;
+    if (kind == Kind::object || kind == Kind::array) {
+      bool opened;
+      if (!skipOpening(kind, closers, opened)) return false;
+      if (opened) continue;
+    } else if (!skipScalar(kind)) {
+      return false;
     }
-    if (opened) continue;
-    // After a value: close what ends here, or go on to the next value.
-    for (;;) {
-      if (closers.empty()) return true;
-      bool more;
-      if (closers.back() == '}') {
-        if (!endMember(more)) return false;
-        if (more) {
-          skipSpace();
-          if (!(p_ < end_ && *p_ == '"' && skipString() &&
-                expect(':', "expected ':' after a member key"))) {
-            return fail("expected a member key");
-          }
-          break;
-        }
-      } else {
-        if (!endElement(more)) return false;
-        if (more) break;
-      }
-      closers.pop_back();
-    }
+    bool next;
+    if (!skipClosings(closers, next)) return false;
+    if (!next) return true;
   }
 }
 

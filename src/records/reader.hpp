@@ -81,6 +81,11 @@ class Reader {
   bool scanString(std::string* out);
   bool escape(std::string* out);
   bool literal(std::string_view word);
+  // The parts of skipValue, by what comes next.
+  bool skipMemberKey();
+  bool skipScalar(Kind kind);
+  bool skipOpening(Kind kind, std::string& closers, bool& opened);
+  bool skipClosings(std::string& closers, bool& next);
 
   const char* begin_;
   const char* p_;
