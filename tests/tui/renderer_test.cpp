@@ -125,15 +125,24 @@ TEST(FitLine, CutsByCellsKeepingEscapesWhole) {
   }
 }
 
+// A line as given to the screen filter, and what should come out.
+struct LineCase {
+  const char* name;
+  std::string line;
+  std::string want;
+};
+
+void expectSafeLines(const std::vector<LineCase>& cases) {
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(safeLine(c.line), c.want);
+  }
+}
+
 // Text from outside (plans, diffs, labels) must not act on the terminal: only
 // printable text and colours get through.
 TEST(SafeLine, KeepsTextAndColoursOnly) {
-  struct Case {
-    const char* name;
-    std::string line;
-    std::string want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<LineCase> cases = {
       {"plain text untouched", "plain - text \xc3\xa9\xe6\x97\xa5", "plain - text \xc3\xa9\xe6\x97\xa5"},
       {"colours kept", "\x1b[1;38;2;1:2:3mx\x1b[0m", "\x1b[1;38;2;1:2:3mx\x1b[0m"},
       {"clear screen dropped", "a\x1b[2Jb", "ab"},
@@ -158,21 +167,13 @@ TEST(SafeLine, KeepsTextAndColoursOnly) {
       {"every bidi control in both ranges dropped",
        "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9x", "x"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(safeLine(c.line), c.want);
-  }
+  expectSafeLines(cases);
 }
 
 // Conceal (8) would hide text; it is an attribute, whereas an 8 that is an
 // argument of an extended colour is a colour and stays.
 TEST(SafeLine, DropsConcealButNotColourIndexEight) {
-  struct Case {
-    const char* name;
-    std::string line;
-    std::string want;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<LineCase> cases = {
       {"conceal alone: the sequence goes, no reset instead", "a\x1b[8mb", "ab"},
       {"conceal with leading zeros", "a\x1b[08mb", "ab"},
       {"conceal among attributes", "\x1b[1;8mx", "\x1b[1mx"},
@@ -187,10 +188,7 @@ TEST(SafeLine, DropsConcealButNotColourIndexEight) {
       {"other parameters with an 8 in them kept", "\x1b[28;18;80;38;5;88mx", "\x1b[28;18;80;38;5;88mx"},
       {"bright colours untouched", "\x1b[98;108mx", "\x1b[98;108mx"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(safeLine(c.line), c.want);
-  }
+  expectSafeLines(cases);
 }
 
 // The screen filter and the layout read escape sequences alike: where the
@@ -199,12 +197,8 @@ TEST(SafeLine, DropsConcealButNotColourIndexEight) {
 // ST, or before any other ESC, which begins a sequence of its own; with no
 // end at all it runs to the end of the line.
 TEST(SafeLine, EndsEscapeSequencesWhereTheLayoutDoes) {
-  struct Case {
-    const char* name;
-    std::string line;
-    std::string text;  // what is left without the sequences
-  };
-  const std::vector<Case> cases = {
+  // `want`: what is left without the sequences.
+  const std::vector<LineCase> cases = {
       {"OSC ended by BEL", "a\x1b]0;t\ab", "ab"},
       {"OSC ended by ST", "a\x1b]0;t\x1b\\b", "ab"},
       {"OSC cut by a CSI", "a\x1b]0;t\x1b[1mb", "ab"},
@@ -216,10 +210,10 @@ TEST(SafeLine, EndsEscapeSequencesWhereTheLayoutDoes) {
       {"ESC before a character ends alone", "a\x1b\xc3\xa9", "a\xc3\xa9"},
       {"lone ESC at the end", "ab\x1b", "ab"},
   };
-  for (const Case& c : cases) {
+  for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(safeLine(c.line, Colours::drop), c.text);
-    EXPECT_EQ(text::width(c.line), text::width(c.text));
+    EXPECT_EQ(safeLine(c.line, Colours::drop), c.want);
+    EXPECT_EQ(text::width(c.line), text::width(c.want));
   }
   // The colour after a cut OSC is a colour of its own, and stays.
   EXPECT_EQ(safeLine("a\x1b]0;t\x1b[1mb"), "a\x1b[1mb");
