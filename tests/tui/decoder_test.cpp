@@ -124,6 +124,9 @@ TEST(Decoder, KeysFromBytes) {
       {"ESC [ alone after a pause is alt+[", {"\x1b["}, {alt(chars("["))}},
       {"unfinished CSI after a pause is dropped", {"\x1b[12"}, {}},
       {"partial UTF-8 after a pause is dropped", {"\xe2\x82"}, {}},
+      {"ESC before bytes no character begins with is not lost in a pause",
+       {"\x1b\xed\xa0"},
+       {key(KeyKind::escape, "esc")}},
       {"shift+tab", {"\x1b[Z"}, {key(KeyKind::control, "shift+tab")}},
   };
   for (const Case& c : cases) {
