@@ -19,6 +19,7 @@
 #include "app/stop_signals.hpp"
 #include "app/workflow.hpp"
 #include "backend/backend.hpp"
+#include "base/errno_text.hpp"
 #include "tui/runtime.hpp"
 
 namespace app {
@@ -27,7 +28,7 @@ namespace {
 base::Result<std::string> workingDirectory() {
   std::string dir(4096, '\0');
   while (::getcwd(dir.data(), dir.size()) == nullptr) {
-    if (errno != ERANGE) return base::Error{std::string("getcwd: ") + std::strerror(errno)};
+    if (errno != ERANGE) return base::Error{std::string("getcwd: ") + base::errnoText(errno)};
     dir.resize(dir.size() * 2);
   }
   dir.resize(std::strlen(dir.c_str()));
@@ -64,7 +65,11 @@ int runWorkflow(const wizard::model& final, const std::optional<Owner>& owner) {
   if (const int signal = stop ? stop.value()->received() : 0) {
     std::fflush(stdout);
     std::fflush(stderr);
-    if (terminal) ::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings);
+    // A step may have left the terminal in any mode. If it cannot be put back,
+    // say so: the caught signal ends us next, and the user has a shell to fix.
+    if (terminal && ::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings) != 0) {
+      std::fprintf(stderr, "Cannot restore the terminal settings: %s\n", base::errnoText(errno).c_str());
+    }
     StopSignals::endBy(signal);
   }
   return status;
@@ -86,7 +91,7 @@ int main(int argc, char** argv) {
   }
   for (const std::string& folder : invocation.value().folders) {
     if (::chdir(folder.c_str()) != 0) {
-      return fail("Cannot enter the folder '" + folder + "': " + std::strerror(errno));
+      return fail("Cannot enter the folder '" + folder + "': " + base::errnoText(errno));
     }
   }
 

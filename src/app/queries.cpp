@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <unistd.h>
 
 #include "backend/backend.hpp"
+#include "base/descriptor.hpp"
+#include "base/errno_text.hpp"
 #include "records/json.hpp"
 
 namespace app {
@@ -33,7 +34,7 @@ base::Status writeAll(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return base::Error{std::string("writing the temporary selection file: ") + std::strerror(errno)};
+      return base::Error{std::string("writing the temporary selection file: ") + base::errnoText(errno)};
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -67,14 +68,12 @@ base::Result<TemporarySelection> writeTemporarySelection(const records::selectio
   std::string path = dir + "/ombrel-selection-XXXXXX.json";
   // mkstemps creates the file with O_EXCL and mode 0600, so an existing file or
   // a planted symbolic link is never opened.
-  int fd = ::mkstemps(path.data(), static_cast<int>(std::string_view(".json").size()));
-  if (fd < 0) {
-    return base::Error{"creating a temporary selection file in " + dir + ": " + std::strerror(errno)};
+  base::Descriptor fd(::mkstemps(path.data(), static_cast<int>(std::string_view(".json").size())));
+  if (!fd.valid()) {
+    return base::Error{"creating a temporary selection file in " + dir + ": " + base::errnoText(errno)};
   }
   TemporarySelection file(std::move(path));
-  base::Status written = writeAll(fd, records::encodeCompact(selection));
-  ::close(fd);
-  if (written) return *written;
+  if (base::Status written = writeAll(fd.get(), records::encodeCompact(selection))) return *written;
   return file;
 }
 

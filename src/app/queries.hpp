@@ -1,6 +1,7 @@
 #pragma once
 // The backend's read-only queries as the wizard asks them: a plan of a
 // selection, a restore plan or a diff as text, and the two listings.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,7 @@ namespace app {
 // and its failure, if any. The text is kept either way.
 struct TextAnswer {
   std::string text;
-  base::Status err;
+  std::optional<base::Error> err;
 };
 
 // A selection written where the backend can read it: a fresh file of mode 0600
@@ -45,7 +46,7 @@ TextAnswer textOf(const std::string& repo, std::vector<std::string> options);
 template <class Choice>
 struct ListAnswer {
   std::vector<Choice> choices;
-  base::Status err;
+  std::optional<base::Error> err;
 };
 
 ListAnswer<records::backupChoice> backupsOf(const std::string& repo);
