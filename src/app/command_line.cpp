@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/unattended.hpp"
 #include "app/version.hpp"
 
 namespace app {
@@ -9,22 +10,30 @@ namespace {
 
 using namespace std::string_literals;
 
-// Long options may be shortened to any prefix, as with getopt_long; their
-// first letters differ, so no prefix is ambiguous.
-enum class Option { help, version, repo };
+// Long options may be shortened to any prefix, as with getopt_long: the whole
+// name, or a prefix that only one option has.
+enum class Option { help, version, repo, run, plan, device };
 struct LongOption {
   std::string_view name;
   Option option;
 };
 constexpr LongOption longOptions[] = {
-    {"help", Option::help}, {"version", Option::version}, {"repo", Option::repo}};
+    {"help", Option::help}, {"version", Option::version}, {"repo", Option::repo},
+    {"run", Option::run},   {"plan", Option::plan},       {"device", Option::device}};
 
-const LongOption* findLong(std::string_view name) {
-  if (name.empty()) return nullptr;
+bool takesValue(Option option) {
+  return option == Option::repo || option == Option::run || option == Option::device;
+}
+
+// The options that `name` may stand for: one, none, or several when it is ambiguous.
+std::vector<const LongOption*> findLong(std::string_view name) {
+  std::vector<const LongOption*> found;
+  if (name.empty()) return found;
   for (const LongOption& option : longOptions) {
-    if (option.name.substr(0, name.size()) == name) return &option;
+    if (option.name == name) return {&option};
+    if (option.name.substr(0, name.size()) == name) found.push_back(&option);
   }
-  return nullptr;
+  return found;
 }
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -51,6 +60,7 @@ class Reader {
     }
     if (help_) return Invocation{Request::help, {}};
     if (version_) return Invocation{Request::version, {}};
+    if (!error_) checkCombination();
     if (error_) return base::Error{*error_};
     return invocation_;
   }
@@ -60,20 +70,26 @@ class Reader {
   void readLong(std::string_view argument) {
     const std::string_view body = argument.substr(2);
     const std::size_t equals = body.find('=');
-    const LongOption* option = findLong(body.substr(0, equals));
-    if (option == nullptr) return fail("ombrel: unrecognized option " + quoted(argument));
+    const std::vector<const LongOption*> found = findLong(body.substr(0, equals));
+    if (found.empty()) return fail("ombrel: unrecognized option " + quoted(argument));
+    if (found.size() > 1) {
+      std::string text = "ombrel: option " + quoted(argument) + " is ambiguous; possibilities:";
+      for (const LongOption* option : found) text += " " + quoted("--"s + std::string(option->name));
+      return fail(std::move(text));
+    }
+    const LongOption* option = found.front();
     const std::string spelled = "--"s + std::string(option->name);
-    if (option->option != Option::repo) {
+    if (!takesValue(option->option)) {
       if (equals != std::string_view::npos) {
         return fail("ombrel: option " + quoted(spelled) + " doesn't allow an argument");
       }
       return flag(option->option);
     }
-    if (equals != std::string_view::npos) return folder(spelled, body.substr(equals + 1));
+    if (equals != std::string_view::npos) return value(*option, spelled, body.substr(equals + 1));
     if (next_ == arguments_.size()) {
       return fail("ombrel: option " + quoted(spelled) + " requires an argument");
     }
-    folder(spelled, arguments_[next_++]);
+    value(*option, spelled, arguments_[next_++]);
   }
 
   // `-h`, `-C DIR`, `-CDIR`, and bundles such as `-hC DIR`.
@@ -94,7 +110,33 @@ class Reader {
 
   void flag(Option option) {
     if (option == Option::help) help_ = true;
+    else if (option == Option::plan) plan_ = true;
     else version_ = true;
+  }
+
+  void value(const LongOption& option, const std::string& spelled, std::string_view value) {
+    if (option.option == Option::repo) return folder(spelled, value);
+    if (option.option == Option::device) {
+      if (value.empty()) return fail("ombrel: option " + quoted(spelled) + " needs a device preset's name, not an empty name");
+      invocation_.device = value;
+      return;
+    }
+    if (!actionOfWorkflow(value)) {
+      return fail("ombrel: unknown workflow " + quoted(value) + " for " + quoted(spelled) + "; the workflows are " +
+                  std::string(workflowList()));
+    }
+    run_ = true;
+    invocation_.workflow = value;
+  }
+
+  // The unattended options stand together only as one request.
+  void checkCombination() {
+    if (run_ && plan_) return fail("ombrel: options '--run' and '--plan' cannot be used together");
+    if (!invocation_.device.empty() && !run_ && !plan_) {
+      return fail("ombrel: option '--device' needs '--run' or '--plan'");
+    }
+    if (run_) invocation_.request = Request::run;
+    if (plan_) invocation_.request = Request::plan;
   }
 
   void folder(const std::string& option, std::string_view value) {
@@ -108,7 +150,7 @@ class Reader {
 
   std::span<const std::string_view> arguments_;
   std::size_t next_ = 0;
-  bool help_ = false, version_ = false;
+  bool help_ = false, version_ = false, run_ = false, plan_ = false;
   std::optional<std::string> error_;
   Invocation invocation_;
 };
@@ -123,6 +165,8 @@ std::string_view helpHint() { return "Try 'ombrel --help' for more information."
 
 std::string usageText() {
   return R"(Usage: ombrel [-C DIR]
+       ombrel [-C DIR] --run WORKFLOW [--device NAME]
+       ombrel [-C DIR] --plan [--device NAME]
        ombrel --help | --version
 
 Ombrel is a full-screen terminal wizard in front of a repository of Linux
@@ -130,11 +174,23 @@ desktop configuration. You compose a selection, see the plan that the
 repository's backend script lib/rice.py makes of it, save it to
 local/selection.json and run the repository's installation workflows in the
 same terminal. Start it in the repository's root, or name the root with -C.
+With --run or --plan it works without the wizard, on the saved selection or
+on a device preset of the repository's catalogue.
 
 Options:
   -C DIR, --repo DIR, --repo=DIR
                  start in DIR, the repository's root, as if started there;
                  several are entered in turn, as with git -C
+      --run WORKFLOW
+                 without the wizard: save the selection, print its plan and
+                 run WORKFLOW as its key on the final preview would: restore,
+                 configs, update-configs, packages, flatpaks, services or
+                 bootloader
+      --plan     print the plan of the selection and exit; nothing is saved
+                 and no step runs
+      --device NAME
+                 with --run or --plan: the catalogue's device preset NAME is
+                 the selection, in place of the saved local/selection.json
   -h, --help     print this help and exit
       --version  print the version and exit
 

@@ -10,13 +10,18 @@
 namespace app {
 
 // What the command line asks for. Help wins over the version, which wins over
-// everything else, argument errors included.
-enum class Request { wizard, help, version };
+// everything else, argument errors included. `run` and `plan` work without the
+// wizard (see unattended.hpp).
+enum class Request { wizard, help, version, run, plan };
 
 struct Invocation {
   Request request = Request::wizard;
   // Folders to enter in turn before anything else, as `-C` gives them.
   std::vector<std::string> folders;
+  // The workflow `--run` names, one that actionOfWorkflow knows.
+  std::string workflow{};
+  // The device preset `--device` names; empty: the saved selection.
+  std::string device{};
   bool operator==(const Invocation&) const = default;
 };
 

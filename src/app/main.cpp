@@ -17,6 +17,7 @@
 #include "app/repo_owner.hpp"
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
+#include "app/unattended.hpp"
 #include "app/workflow.hpp"
 #include "backend/backend.hpp"
 #include "base/errno_text.hpp"
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n%s\n", invocation.error().text.c_str(), std::string(helpHint()).c_str());
     return 2;
   }
-  if (invocation.value().request != Request::wizard) {
+  const Request request = invocation.value().request;
+  if (request == Request::help || request == Request::version) {
     const std::string text = invocation.value().request == Request::help ? usageText() : versionLine();
     std::fputs(text.c_str(), stdout);
     return 0;
@@ -109,6 +111,11 @@ int main(int argc, char** argv) {
   if (!start) {
     backend::endDescendants();
     return fail(start.error().text);
+  }
+  if (request == Request::run || request == Request::plan) {
+    return runUnattended(std::move(start).value(), invocation.value(),
+                         [&owner](const wizard::model& final) { return runWorkflow(final, owner.value()); },
+                         stdout, stderr);
   }
 
   const tui::Program<wizard::model, wizard::Msg> program = wizardProgram(repo.value());

@@ -77,17 +77,18 @@ base::Result<TemporarySelection> writeTemporarySelection(const records::selectio
   return file;
 }
 
-TextAnswer textOf(const std::string& repo, std::vector<std::string> options) {
-  backend::Captured run = backend::capture(backend::query(repo, std::move(options)), backend::Capture::combined);
+TextAnswer textOf(const std::string& repo, std::vector<std::string> options, int cancel) {
+  backend::Captured run =
+      backend::capture(backend::query(repo, std::move(options)), backend::Capture::combined, cancel);
   TextAnswer answer{std::move(run.output), std::nullopt};
   if (run.error) answer.err = base::Error{run.error->text};
   return answer;
 }
 
-TextAnswer planOf(const std::string& repo, const records::selection& selection) {
+TextAnswer planOf(const std::string& repo, const records::selection& selection, int cancel) {
   base::Result<TemporarySelection> file = writeTemporarySelection(selection);
   if (!file) return {"", file.error()};
-  return textOf(repo, {"--plan", "--selection", file.value().path()});
+  return textOf(repo, {"--plan", "--selection", file.value().path()}, cancel);
 }
 
 ListAnswer<records::backupChoice> backupsOf(const std::string& repo) {

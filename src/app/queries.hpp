@@ -35,10 +35,11 @@ class TemporarySelection {
 
 base::Result<TemporarySelection> writeTemporarySelection(const records::selection& selection);
 
-// python3 lib/rice.py --plan --selection <temporary file>
-TextAnswer planOf(const std::string& repo, const records::selection& selection);
+// python3 lib/rice.py --plan --selection <temporary file>. `cancel` is the
+// run's cancel descriptor (see backend::capture).
+TextAnswer planOf(const std::string& repo, const records::selection& selection, int cancel = -1);
 // python3 lib/rice.py <options...>, for the restore plan and the diff.
-TextAnswer textOf(const std::string& repo, std::vector<std::string> options);
+TextAnswer textOf(const std::string& repo, std::vector<std::string> options, int cancel = -1);
 
 // A listing's decoded entries, or what went wrong. A failed run reports what
 // the script printed; when it printed nothing, the process error says what

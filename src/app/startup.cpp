@@ -15,6 +15,19 @@ std::string selectionPathOf(std::string_view repo) {
   return path + "local/selection.json";
 }
 
+std::string indentedPlainLines(std::string_view text, std::size_t last) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    start = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  const std::size_t first = lines.size() > last ? lines.size() - last : 0;
+  std::string indented;
+  for (std::size_t i = first; i < lines.size(); ++i) indented += "\n  " + tui::safeLine(lines[i], tui::Colours::drop);
+  return indented;
+}
+
 namespace {
 
 // How many of the last lines of the backend's standard error a failed
@@ -22,20 +35,10 @@ namespace {
 constexpr std::size_t kCatalogueErrorLines = 20;
 
 // "Cannot load the installer catalogue: " and the failure's text, then the last
-// lines of the backend's standard error, each behind two blanks, as plain text.
+// lines of the backend's standard error: its own words (a traceback, "can't
+// open file") say why, and its tail is what matters.
 std::string catalogueFailure(const backend::ProcessError& error, std::string_view errors) {
-  std::string text = "Cannot load the installer catalogue: " + error.text;
-  // The backend's own words (a traceback, "can't open file") say why; its
-  // tail is what matters, and nothing in it may act on the terminal.
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < errors.size();) {
-    const std::size_t end = errors.find('\n', start);
-    lines.push_back(errors.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    start = end == std::string_view::npos ? errors.size() : end + 1;
-  }
-  const std::size_t first = lines.size() > kCatalogueErrorLines ? lines.size() - kCatalogueErrorLines : 0;
-  for (std::size_t i = first; i < lines.size(); ++i) text += "\n  " + tui::safeLine(lines[i], tui::Colours::drop);
-  return text;
+  return "Cannot load the installer catalogue: " + error.text + indentedPlainLines(errors, kCatalogueErrorLines);
 }
 
 }  // namespace

@@ -48,6 +48,19 @@ TEST(CommandLine, Reading) {
       {{"--re=a=b"}, Invocation{Request::wizard, {"a=b"}}, ""},
       {{"-C", "--help"}, Invocation{Request::wizard, {"--help"}}, ""},  // a value, as getopt takes it
       {{"-C", "/a", "--repo", "b"}, Invocation{Request::wizard, {"/a", "b"}}, ""},
+      // Without the wizard: a workflow to run, or the plan; a device preset for either.
+      {{"--run", "restore"}, Invocation{Request::run, {}, "restore", ""}, ""},
+      {{"--run=update-configs", "-C", "r"}, Invocation{Request::run, {"r"}, "update-configs", ""}, ""},
+      {{"--ru", "bootloader"}, Invocation{Request::run, {}, "bootloader", ""}, ""},
+      {{"--run", "configs", "--run", "services"}, Invocation{Request::run, {}, "services", ""}, ""},
+      {{"--run", "packages", "--device=lap top"}, Invocation{Request::run, {}, "packages", "lap top"}, ""},
+      {{"--de", "x", "--run", "flatpaks"}, Invocation{Request::run, {}, "flatpaks", "x"}, ""},
+      {{"--plan"}, Invocation{Request::plan, {}, "", ""}, ""},
+      {{"--p", "-C", "r"}, Invocation{Request::plan, {"r"}, "", ""}, ""},
+      {{"--plan", "--device", "--run"}, Invocation{Request::plan, {}, "", "--run"}, ""},  // a value
+      {{"--run", "bogus", "--help"}, help, ""},
+      {{"--run", "restore", "--plan", "--version"}, version, ""},
+      {{"--device", "x", "-h"}, help, ""},
       // Errors: the first one is told.
       {{"--bogus"}, {}, "ombrel: unrecognized option '--bogus'"},
       {{"--", "--help"}, {}, "ombrel: unexpected argument '--help'"},
@@ -67,6 +80,27 @@ TEST(CommandLine, Reading) {
       {{"-C", ""}, {}, "ombrel: option '-C' needs a folder, not an empty name"},
       {{"--help=yes"}, {}, "ombrel: option '--help' doesn't allow an argument"},
       {{"--version=1"}, {}, "ombrel: option '--version' doesn't allow an argument"},
+      {{"--r", "x"}, {}, "ombrel: option '--r' is ambiguous; possibilities: '--repo' '--run'"},
+      {{"--r=x"}, {}, "ombrel: option '--r=x' is ambiguous; possibilities: '--repo' '--run'"},
+      {{"--run"}, {}, "ombrel: option '--run' requires an argument"},
+      {{"--run", "bogus"}, {},
+       "ombrel: unknown workflow 'bogus' for '--run'; the workflows are restore, configs, update-configs, "
+       "packages, flatpaks, services, bootloader"},
+      {{"--run", "Restore"}, {},
+       "ombrel: unknown workflow 'Restore' for '--run'; the workflows are restore, configs, update-configs, "
+       "packages, flatpaks, services, bootloader"},
+      {{"--ru="}, {},
+       "ombrel: unknown workflow '' for '--run'; the workflows are restore, configs, update-configs, "
+       "packages, flatpaks, services, bootloader"},
+      {{"--plan=yes"}, {}, "ombrel: option '--plan' doesn't allow an argument"},
+      {{"--device", "x"}, {}, "ombrel: option '--device' needs '--run' or '--plan'"},
+      {{"-C", "r", "--device=x"}, {}, "ombrel: option '--device' needs '--run' or '--plan'"},
+      {{"--plan", "--device"}, {}, "ombrel: option '--device' requires an argument"},
+      {{"--plan", "--device="}, {}, "ombrel: option '--device' needs a device preset's name, not an empty name"},
+      {{"--run", "restore", "--plan"}, {}, "ombrel: options '--run' and '--plan' cannot be used together"},
+      {{"--plan", "--run", "configs", "--device", "x"}, {},
+       "ombrel: options '--run' and '--plan' cannot be used together"},
+      {{"--device", "x", "--bogus"}, {}, "ombrel: unrecognized option '--bogus'"},  // the first error
   };
   for (const Case& c : cases) {
     std::string name;

@@ -1,0 +1,116 @@
+#include "app/unattended.hpp"
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/queries.hpp"
+#include "app/startup.hpp"
+#include "app/stop_signals.hpp"
+#include "backend/backend.hpp"
+#include "tui/safe_text.hpp"
+
+namespace app {
+namespace {
+
+// The names `--run` takes for the workflows of the final preview's action keys.
+constexpr std::pair<std::string_view, std::string_view> workflows[] = {
+    {"restore", "r"},  {"configs", "a"},  {"update-configs", "e"}, {"packages", "i"},
+    {"flatpaks", "f"}, {"services", "v"}, {"bootloader", "b"},
+};
+
+int fail(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s\n", text.c_str());
+  return 1;
+}
+
+// Start-up opens the wizard at the package sections exactly when it restored
+// a saved selection of a profile that counts.
+bool restoredSaved(const wizard::model& start) { return start.stage == wizard::stageSections; }
+
+// Puts the catalogue's device preset `name` into the selection as Space or
+// Enter on its row of the preset stage would; false when there is no such row.
+bool chooseDevice(wizard::model& m, std::string_view name) {
+  m.stage = wizard::stagePreset;
+  wizard::prepare(m);
+  const std::string id = "device:" + std::string(name);
+  for (std::size_t i = 0; i < m.rows.size(); ++i) {
+    if (m.rows[i].id != id) continue;
+    m.cursor = static_cast<int>(i);
+    wizard::choosePreset(m);
+    return true;
+  }
+  return false;
+}
+
+std::string unknownDevice(const records::catalog& catalog, std::string_view name) {
+  std::string names;
+  if (catalog.Devices) {
+    for (const auto& [device, preset] : *catalog.Devices) names += (names.empty() ? "" : ", ") + device;
+  }
+  const std::string text = "No device preset '" + std::string(name) + "' in the catalogue; its device presets: " +
+                           (names.empty() ? "none" : names);
+  return tui::safeLine(text, tui::Colours::drop);
+}
+
+// The plan run, as the wizard's plan job makes it. A signal that asks the
+// program to end also ends the run and what it started; then we end by it.
+TextAnswer planWithStop(const std::string& repo, const records::selection& selection) {
+  base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+  if (!stop) return {"", stop.error()};
+  TextAnswer plan = planOf(repo, selection, stop.value()->fd());
+  if (const int signal = stop.value()->received()) {
+    backend::endDescendants();
+    StopSignals::endBy(signal);
+  }
+  return plan;
+}
+
+}  // namespace
+
+std::optional<std::string_view> actionOfWorkflow(std::string_view workflow) {
+  for (const auto& [name, action] : workflows) {
+    if (name == workflow) return action;
+  }
+  return std::nullopt;
+}
+
+std::string_view workflowList() {
+  return "restore, configs, update-configs, packages, flatpaks, services, bootloader";
+}
+
+int runUnattended(wizard::model start, const Invocation& invocation, const Launch& launch,
+                  std::FILE* out, std::FILE* err) {
+  if (!invocation.device.empty()) {
+    if (!chooseDevice(start, invocation.device)) return fail(err, unknownDevice(start.catalog, invocation.device));
+  } else if (!restoredSaved(start)) {
+    return fail(err, "No usable saved selection in " + selectionPathOf(start.repo) +
+                         ": run the wizard once to save one, or name a device preset with --device NAME");
+  }
+
+  TextAnswer plan = planWithStop(start.repo, start.selection);
+  // What the plan run left behind ends with it, as when the wizard ends; the
+  // workflow's steps may start what is meant to outlive us.
+  backend::endDescendants();
+  backend::adoptOrphans(false);
+  if (plan.err) {
+    // The plan's own words say why, as the final preview would have shown them.
+    std::string text = plan.text;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return fail(err, "Cannot make the plan: " + plan.err->text + indentedPlainLines(text));
+  }
+
+  if (invocation.request == Request::plan) {
+    // Byte for byte, as the workflow launch prints it.
+    std::fwrite(plan.text.data(), 1, plan.text.size(), out);
+    std::fputc('\n', out);
+    return 0;
+  }
+  start.done = true;
+  start.action = std::string(*actionOfWorkflow(invocation.workflow));
+  start.preview = std::move(plan.text);
+  return launch(start);
+}
+
+}  // namespace app
