@@ -3,16 +3,12 @@
 #include "app/startup.hpp"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "app/command_line.hpp"
 #include "app/version.hpp"
 #include "records/json.hpp"
 #include "support/files.hpp"
-
-extern char** environ;
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -193,32 +189,13 @@ TEST(Startup, SavedSelection) {
   }
 }
 
-// Runs the built program with `args` in `dir`, standard input from /dev/null.
-struct Ran {
-  int status;
-  std::string out, err;
-};
+using testsupport::Ran;
 
+// The built program with `args` in `dir`, without a terminal.
 Ran runProgram(const std::string& dir, const std::vector<std::string>& args) {
-  testsupport::ScratchDir io;
-  std::string outPath = io / "out", errPath = io / "err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv{const_cast<char*>(OMBREL_BINARY)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, OMBREL_BINARY, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return {-1, "", "spawn failed"};
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testsupport::readFile(outPath).value_or(""),
-          testsupport::readFile(errPath).value_or("")};
+  std::vector<std::string> argv{OMBREL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testsupport::runProgram(argv, dir);
 }
 
 // Every kind of command line through the built program. Two repositories sit

@@ -1,0 +1,79 @@
+#pragma once
+// Runs a program to its end without a terminal, as a script or a job runner
+// would: in a session of its own, standard input from /dev/null, standard
+// output and error each read back whole. Header-only, for every test program.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+struct Ran {
+  int status = -1;  // the exit status; -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
+  std::string out, err;
+};
+
+// Runs `argv` (argv[0] is the program's path) in `workingDirectory` (empty:
+// ours) with `environment` ("NAME=value" entries; empty: ours), and waits for
+// its end.
+inline Ran runProgram(const std::vector<std::string>& argv, const std::string& workingDirectory = {},
+                      const std::vector<std::string>& environment = {}) {
+  char folder[] = "/tmp/ombrel-run-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return {-1, 0, "", "mkdtemp failed"};
+  const std::string outPath = std::string(folder) + "/out", errPath = std::string(folder) + "/err";
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);  // no controlling terminal
+
+  std::vector<char*> args, env;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : environment) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(),
+                                    environment.empty() ? environ : env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  Ran ran;
+  if (spawned == 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {}
+    if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ran.signal = WTERMSIG(status);
+  } else {
+    ran.err = "spawn failed";
+  }
+  auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  if (spawned == 0) {
+    ran.out = slurp(outPath);
+    ran.err = slurp(errPath);
+  }
+  ::unlink(outPath.c_str());
+  ::unlink(errPath.c_str());
+  ::rmdir(folder);
+  return ran;
+}
+
+}  // namespace testsupport
