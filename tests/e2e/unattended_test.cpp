@@ -4,7 +4,11 @@
 // handed, what the program printed, its exit status and what it saved.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -98,11 +102,12 @@ struct Scene {
 };
 
 // The program with `args`, started in `directory` (empty: the repository).
-Ran run(const Repo& repo, const List& args, const std::string& directory = {}) {
+Ran run(const Repo& repo, const List& args, const std::string& directory = {},
+        const std::function<void(pid_t)>& meanwhile = {}) {
   testsupport::LaunchOptions options = repo.launch();
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   return testsupport::runProgram(options.argv, directory.empty() ? options.workingDirectory : directory,
-                                 options.environment);
+                                 options.environment, meanwhile);
 }
 
 // "sudo --install-packages", "user --summary --workflow restore", ...
@@ -385,6 +390,27 @@ TEST(Unattended, RepositoryNamedWithC) {
   const Ran plan = run(scene.repo, {"--repo=" + scene.repo.path(), "--plan", "--device", "bare"}, "/");
   EXPECT_EQ(plan.status, 0) << plan.err;
   EXPECT_EQ(plan.out, defaultPlan + "\n");
+}
+
+// A signal that asks the program to end while the plan runs ends the plan run
+// too; then the program ends by that signal, having saved nothing.
+TEST(Unattended, EndingWhileThePlanRuns) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    Scene scene;
+    scene.repo.set("E2E_SLOW", "--plan");
+    std::optional<pid_t> plan;
+    const Ran ran = run(scene.repo, {"--run", "restore"}, {}, [&](pid_t program) {
+      plan = scene.repo.waitForPid("--plan");
+      ::kill(program, signal);
+    });
+    ASSERT_TRUE(plan) << "the plan never ran";
+    EXPECT_EQ(ran.signal, signal);
+    EXPECT_TRUE(processGone(*plan));
+    EXPECT_TRUE(scene.repo.steps().empty());
+    EXPECT_EQ(readFile(scene.repo.selectionPath()), saved);
+    EXPECT_EQ(ran.out, "");
+  }
 }
 
 }  // namespace

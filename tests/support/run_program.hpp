@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -25,9 +26,11 @@ struct Ran {
 
 // Runs `argv` (argv[0] is the program's path) in `workingDirectory` (empty:
 // ours) with `environment` ("NAME=value" entries; empty: ours), and waits for
-// its end.
+// its end; `meanwhile`, when given, gets the program's pid first, e.g. to
+// send it a signal.
 inline Ran runProgram(const std::vector<std::string>& argv, const std::string& workingDirectory = {},
-                      const std::vector<std::string>& environment = {}) {
+                      const std::vector<std::string>& environment = {},
+                      const std::function<void(pid_t)>& meanwhile = {}) {
   char folder[] = "/tmp/ombrel-run-XXXXXX";
   if (::mkdtemp(folder) == nullptr) return {-1, 0, "", "mkdtemp failed"};
   const std::string outPath = std::string(folder) + "/out", errPath = std::string(folder) + "/err";
@@ -55,6 +58,7 @@ inline Ran runProgram(const std::vector<std::string>& argv, const std::string& w
   posix_spawnattr_destroy(&attributes);
   Ran ran;
   if (spawned == 0) {
+    if (meanwhile) meanwhile(pid);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {}
     if (WIFEXITED(status)) ran.status = WEXITSTATUS(status);
