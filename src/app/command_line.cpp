@@ -123,7 +123,7 @@ class Reader {
     }
     if (!actionOfWorkflow(value)) {
       return fail("ombrel: unknown workflow " + quoted(value) + " for " + quoted(spelled) + "; the workflows are " +
-                  std::string(workflowList()));
+                  workflowList());
     }
     run_ = true;
     invocation_.workflow = value;

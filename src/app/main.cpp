@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   if (!owner) return fail(owner.error().text);
 
   // What a backend starts stays ours to end, also after it left its group or
-  // session, until the wizard is over; the workflow's steps may start what is
-  // meant to outlive us.
+  // session, until the wizard (or, without it, the plan) is over; the
+  // workflow's steps may start what is meant to outlive us.
   backend::adoptOrphans(true);
   base::Result<wizard::model> start = loadCatalogue(repo.value());
   if (!start) {

@@ -76,8 +76,10 @@ std::optional<std::string_view> actionOfWorkflow(std::string_view workflow) {
   return std::nullopt;
 }
 
-std::string_view workflowList() {
-  return "restore, configs, update-configs, packages, flatpaks, services, bootloader";
+std::string workflowList() {
+  std::string list;
+  for (const auto& [name, action] : workflows) list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
 }
 
 int runUnattended(wizard::model start, const Invocation& invocation, const Launch& launch,
@@ -108,7 +110,8 @@ int runUnattended(wizard::model start, const Invocation& invocation, const Launc
     return 0;
   }
   start.done = true;
-  start.action = std::string(*actionOfWorkflow(invocation.workflow));
+  // The command line admits only the workflows that have a key.
+  start.action = std::string(actionOfWorkflow(invocation.workflow).value());
   start.preview = std::move(plan.text);
   return launch(start);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/command_line.hpp"
@@ -17,7 +18,7 @@ namespace app {
 std::optional<std::string_view> actionOfWorkflow(std::string_view workflow);
 
 // Every workflow name, comma-separated, for the usage error.
-std::string_view workflowList();
+std::string workflowList();
 
 // Hands the model the wizard would have ended with to the workflow launch
 // (save, print, steps, summary); returns the exit status.
