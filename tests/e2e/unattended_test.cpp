@@ -165,6 +165,7 @@ void expectOneRunOnTheSavedFile(const Repo& repo) {
     ASSERT_GE(call.args.size(), 5u);
     EXPECT_EQ(call.args[0], "--selection");
     EXPECT_EQ(call.args[1], repo.selectionPath());
+    EXPECT_EQ(call.args[2], "--run-id");
     ids.insert(runIDOf(call));
   }
   ASSERT_EQ(ids.size(), 1u);
