@@ -117,13 +117,15 @@ class Reader {
   void value(const LongOption& option, const std::string& spelled, std::string_view value) {
     if (option.option == Option::repo) return folder(spelled, value);
     if (option.option == Option::device) {
-      if (value.empty()) return fail("ombrel: option " + quoted(spelled) + " needs a device preset's name, not an empty name");
+      if (value.empty()) {
+        return fail("ombrel: option " + quoted(spelled) + " needs a device preset's name, not an empty name");
+      }
       invocation_.device = value;
       return;
     }
     if (!actionOfWorkflow(value)) {
-      return fail("ombrel: unknown workflow " + quoted(value) + " for " + quoted(spelled) + "; the workflows are " +
-                  workflowList());
+      return fail("ombrel: unknown workflow " + quoted(value) + " for " + quoted(spelled) +
+                  "; the workflows are " + workflowList());
     }
     run_ = true;
     invocation_.workflow = value;

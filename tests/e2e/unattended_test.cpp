@@ -340,7 +340,7 @@ TEST(Unattended, FailuresSaveNothingAndRunNoStep) {
        "No usable saved selection in <saved>" + noSelection, false},
       {"unknown device preset", saved, {"--run", "restore", "--device", "laptop"}, "", 1,
        "No device preset 'laptop' in the catalogue; its device presets: bare, tower\n", false},
-      {"a saved selection's name is no device preset", saved, {"--plan", "--device", "qel-ryzen"}, "", 1,
+      {"a profile is no device preset", saved, {"--plan", "--device", "qel-ryzen"}, "", 1,
        "No device preset 'qel-ryzen' in the catalogue; its device presets: bare, tower\n", false},
       {"the catalogue fails", saved, {"--run", "restore"}, "--catalog=quiet-2", 1,
        "Cannot load the installer catalogue: exit status 2\n", false},
