@@ -10,15 +10,10 @@
 #include "app/stop_signals.hpp"
 #include "backend/backend.hpp"
 #include "tui/safe_text.hpp"
+#include "wizard/actions.hpp"
 
 namespace app {
 namespace {
-
-// The names `--run` takes for the workflows of the final preview's action keys.
-constexpr std::pair<std::string_view, std::string_view> workflows[] = {
-    {"restore", "r"},  {"configs", "a"},  {"update-configs", "e"}, {"packages", "i"},
-    {"flatpaks", "f"}, {"services", "v"}, {"bootloader", "b"},
-};
 
 int fail(std::FILE* err, const std::string& text) {
   std::fprintf(err, "%s\n", text.c_str());
@@ -70,15 +65,15 @@ TextAnswer planWithStop(const std::string& repo, const records::selection& selec
 }  // namespace
 
 std::optional<std::string_view> actionOfWorkflow(std::string_view workflow) {
-  for (const auto& [name, action] : workflows) {
-    if (name == workflow) return action;
-  }
+  if (const wizard::Action* action = wizard::actionRunAs(workflow)) return action->action;
   return std::nullopt;
 }
 
 std::string workflowList() {
   std::string list;
-  for (const auto& [name, action] : workflows) list += (list.empty() ? "" : ", ") + std::string(name);
+  for (const wizard::Action& action : wizard::actions) {
+    if (!action.command.empty()) list += (list.empty() ? "" : ", ") + std::string(action.command);
+  }
   return list;
 }
 

@@ -29,27 +29,36 @@ struct Action {
   std::string_view action;   // what the model's `action` becomes
   Workflow workflow;
   std::string_view summary;  // the workflow's name for the summary step; empty: no summary
+  std::string_view command;  // its name for `ombrel --run`; empty: not run without the wizard
 };
 
 inline constexpr Action actions[] = {
-    {stagePreview, "enter", "enter", Workflow::none, ""},
-    {stagePreview, "s", "s", Workflow::none, ""},
-    {stagePreview, "r", "r", Workflow::restore, "restore"},
-    {stagePreview, "a", "a", Workflow::configs, "configs"},
-    {stagePreview, "e", "e", Workflow::updateConfigs, "configs"},
-    {stagePreview, "i", "i", Workflow::packages, "packages"},
-    {stagePreview, "f", "f", Workflow::flatpaks, "flatpaks"},
-    {stagePreview, "v", "v", Workflow::services, "services"},
-    {stagePreview, "b", "b", Workflow::bootloader, "boot"},
-    {stageBackupPreview, "enter", "u", Workflow::restoreBackup, "backup"},
-    {stageProposalDiff, "enter", "p", Workflow::acceptProposal, "proposal"},
-    {stageDeviceName, "enter", "n", Workflow::saveDevice, ""},
+    {stagePreview, "enter", "enter", Workflow::none, "", ""},
+    {stagePreview, "s", "s", Workflow::none, "", ""},
+    {stagePreview, "r", "r", Workflow::restore, "restore", "restore"},
+    {stagePreview, "a", "a", Workflow::configs, "configs", "configs"},
+    {stagePreview, "e", "e", Workflow::updateConfigs, "configs", "update-configs"},
+    {stagePreview, "i", "i", Workflow::packages, "packages", "packages"},
+    {stagePreview, "f", "f", Workflow::flatpaks, "flatpaks", "flatpaks"},
+    {stagePreview, "v", "v", Workflow::services, "services", "services"},
+    {stagePreview, "b", "b", Workflow::bootloader, "boot", "bootloader"},
+    {stageBackupPreview, "enter", "u", Workflow::restoreBackup, "backup", ""},
+    {stageProposalDiff, "enter", "p", Workflow::acceptProposal, "proposal", ""},
+    {stageDeviceName, "enter", "n", Workflow::saveDevice, "", ""},
 };
 
 // The action `key` takes on `stage`, if any.
 constexpr const Action* actionOnKey(Stage stage, std::string_view key) {
   for (const Action& a : actions)
     if (a.stage == stage && a.key == key) return &a;
+  return nullptr;
+}
+
+// The entry that `ombrel --run` names `command`, if any.
+constexpr const Action* actionRunAs(std::string_view command) {
+  if (command.empty()) return nullptr;
+  for (const Action& a : actions)
+    if (a.command == command) return &a;
   return nullptr;
 }
 

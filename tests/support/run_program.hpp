@@ -8,11 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/files.hpp"
 
 extern char** environ;
 
@@ -31,9 +31,8 @@ struct Ran {
 inline Ran runProgram(const std::vector<std::string>& argv, const std::string& workingDirectory = {},
                       const std::vector<std::string>& environment = {},
                       const std::function<void(pid_t)>& meanwhile = {}) {
-  char folder[] = "/tmp/ombrel-run-XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return {-1, 0, "", "mkdtemp failed"};
-  const std::string outPath = std::string(folder) + "/out", errPath = std::string(folder) + "/err";
+  const ScratchDir folder("run");
+  const std::string outPath = folder / "out", errPath = folder / "err";
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -66,17 +65,10 @@ inline Ran runProgram(const std::vector<std::string>& argv, const std::string& w
   } else {
     ran.err = "spawn failed";
   }
-  auto slurp = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
   if (spawned == 0) {
-    ran.out = slurp(outPath);
-    ran.err = slurp(errPath);
+    ran.out = readFile(outPath).value_or("");
+    ran.err = readFile(errPath).value_or("");
   }
-  ::unlink(outPath.c_str());
-  ::unlink(errPath.c_str());
-  ::rmdir(folder);
   return ran;
 }
 
