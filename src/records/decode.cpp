@@ -1,9 +1,9 @@
 // Reading the records: each value goes straight from the input into its field.
 // Only the record layers recurse, and they are few; anything deeper is skipped
 // by the reader without recursion.
-#include <array>
 #include <charconv>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,29 +27,6 @@ bool equalsAsciiIgnoringCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-// The field that a member key names: the exact key first, then one that
-// differs only in case under simple case folding. `keys` are already folded.
-template <std::size_t N>
-int fieldIndex(const std::array<std::string_view, N>& keys, std::string_view key) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (keys[i] == key) return static_cast<int>(i);
-  }
-  bool ascii = true;
-  for (char c : key) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (equalsAsciiIgnoringCase(keys[i], key)) return static_cast<int>(i);
-    }
-    return -1;
-  }
-  // Some letters outside ASCII fold into it (the Kelvin sign, the long s).
-  const std::string folded = text::foldCase(key);
-  for (std::size_t i = 0; i < N; ++i) {
-    if (keys[i] == folded) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 template <class R>
@@ -92,85 +69,116 @@ class Decoder {
   std::string key_;  // member keys of records; only needed until matched
 };
 
+// One member of a record: its JSON key and the field it fills.
+template <class R>
+struct Field {
+  std::string_view key;
+  bool (*read)(Decoder&, R&, const Path*);
+};
+
+template <class Member>
+struct MemberOf;
+template <class R, class T>
+struct MemberOf<T R::*> {
+  using record = R;
+};
+
+// Reads a member's value into the field that `member` points to.
+template <auto member>
+bool readInto(Decoder& d, typename MemberOf<decltype(member)>::record& r, const Path* p) {
+  return d.read(r.*member, p);
+}
+
+// Each record's members, keys as the field tables give them (lower case, so
+// already folded for the case-insensitive match).
 template <>
 struct Schema<selection> {
-  static constexpr std::array<std::string_view, 11> keys{
-      "name",   "profile",         "groups",         "configs",  "kernel",  "bootloader",
-      "extras", "firefox_privacy", "spotify_custom", "flatpaks", "services"};
-  static bool read(Decoder& d, selection& s, int field, const Path* p) {
-    switch (field) {
-      case 0: return d.read(s.Name, p);
-      case 1: return d.read(s.Profile, p);
-      case 2: return d.read(s.Groups, p);
-      case 3: return d.read(s.Configs, p);
-      case 4: return d.read(s.Kernel, p);
-      case 5: return d.read(s.Bootloader, p);
-      case 6: return d.read(s.Extras, p);
-      case 7: return d.read(s.Firefox, p);
-      case 8: return d.read(s.Spotify, p);
-      case 9: return d.read(s.Flatpaks, p);
-      default: return d.read(s.Services, p);
-    }
-  }
+  static constexpr Field<selection> fields[] = {
+      {"name", readInto<&selection::Name>},
+      {"profile", readInto<&selection::Profile>},
+      {"groups", readInto<&selection::Groups>},
+      {"configs", readInto<&selection::Configs>},
+      {"kernel", readInto<&selection::Kernel>},
+      {"bootloader", readInto<&selection::Bootloader>},
+      {"extras", readInto<&selection::Extras>},
+      {"firefox_privacy", readInto<&selection::Firefox>},
+      {"spotify_custom", readInto<&selection::Spotify>},
+      {"flatpaks", readInto<&selection::Flatpaks>},
+      {"services", readInto<&selection::Services>},
+  };
 };
 
 template <>
 struct Schema<config> {
-  static constexpr std::array<std::string_view, 2> keys{"label", "group"};
-  static bool read(Decoder& d, config& c, int field, const Path* p) {
-    return field == 0 ? d.read(c.Label, p) : d.read(c.Group, p);
-  }
+  static constexpr Field<config> fields[] = {
+      {"label", readInto<&config::Label>},
+      {"group", readInto<&config::Group>},
+  };
 };
 
 template <>
 struct Schema<setupOption> {
-  static constexpr std::array<std::string_view, 3> keys{"label", "group", "scope"};
-  static bool read(Decoder& d, setupOption& o, int field, const Path* p) {
-    switch (field) {
-      case 0: return d.read(o.Label, p);
-      case 1: return d.read(o.Group, p);
-      default: return d.read(o.Scope, p);
-    }
-  }
+  static constexpr Field<setupOption> fields[] = {
+      {"label", readInto<&setupOption::Label>},
+      {"group", readInto<&setupOption::Group>},
+      {"scope", readInto<&setupOption::Scope>},
+  };
 };
 
 template <>
 struct Schema<catalog> {
-  static constexpr std::array<std::string_view, 8> keys{
-      "groups", "configs", "extras", "flatpaks", "services", "stock", "ryzen", "devices"};
-  static bool read(Decoder& d, catalog& c, int field, const Path* p) {
-    switch (field) {
-      case 0: return d.read(c.Groups, p);
-      case 1: return d.read(c.Configs, p);
-      case 2: return d.read(c.Extras, p);
-      case 3: return d.read(c.Flatpaks, p);
-      case 4: return d.read(c.Services, p);
-      case 5: return d.read(c.Stock, p);
-      case 6: return d.read(c.Ryzen, p);
-      default: return d.read(c.Devices, p);
-    }
-  }
+  static constexpr Field<catalog> fields[] = {
+      {"groups", readInto<&catalog::Groups>},
+      {"configs", readInto<&catalog::Configs>},
+      {"extras", readInto<&catalog::Extras>},
+      {"flatpaks", readInto<&catalog::Flatpaks>},
+      {"services", readInto<&catalog::Services>},
+      {"stock", readInto<&catalog::Stock>},
+      {"ryzen", readInto<&catalog::Ryzen>},
+      {"devices", readInto<&catalog::Devices>},
+  };
 };
 
 template <>
 struct Schema<backupChoice> {
-  static constexpr std::array<std::string_view, 2> keys{"id", "count"};
-  static bool read(Decoder& d, backupChoice& b, int field, const Path* p) {
-    return field == 0 ? d.read(b.ID, p) : d.read(b.Count, p);
-  }
+  static constexpr Field<backupChoice> fields[] = {
+      {"id", readInto<&backupChoice::ID>},
+      {"count", readInto<&backupChoice::Count>},
+  };
 };
 
 template <>
 struct Schema<proposalChoice> {
-  static constexpr std::array<std::string_view, 3> keys{"id", "target", "status"};
-  static bool read(Decoder& d, proposalChoice& o, int field, const Path* p) {
-    switch (field) {
-      case 0: return d.read(o.ID, p);
-      case 1: return d.read(o.Target, p);
-      default: return d.read(o.Status, p);
-    }
-  }
+  static constexpr Field<proposalChoice> fields[] = {
+      {"id", readInto<&proposalChoice::ID>},
+      {"target", readInto<&proposalChoice::Target>},
+      {"status", readInto<&proposalChoice::Status>},
+  };
 };
+
+// The field that a member key names: the exact key first, then one that
+// differs only in case under simple case folding.
+template <class R>
+const Field<R>* fieldOf(std::string_view key) {
+  const std::span<const Field<R>> fields(Schema<R>::fields);
+  for (const Field<R>& f : fields) {
+    if (f.key == key) return &f;
+  }
+  bool ascii = true;
+  for (char c : key) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    for (const Field<R>& f : fields) {
+      if (equalsAsciiIgnoringCase(f.key, key)) return &f;
+    }
+    return nullptr;
+  }
+  // Some letters outside ASCII fold into it (the Kelvin sign, the long s).
+  const std::string folded = text::foldCase(key);
+  for (const Field<R>& f : fields) {
+    if (f.key == folded) return &f;
+  }
+  return nullptr;
+}
 
 bool Decoder::read(std::string& out, const Path* path) {
   Kind kind;
@@ -290,12 +298,12 @@ bool Decoder::readRecord(R& out, const Path* path) {
   if (!r_.beginObject(more)) return false;
   while (more) {
     if (!r_.memberKey(key_)) return false;
-    int field = fieldIndex(Schema<R>::keys, key_);
-    if (field < 0) {
+    const Field<R>* field = fieldOf<R>(key_);
+    if (field == nullptr) {
       if (!r_.skipValue()) return false;
     } else {
-      Path member{path, Schema<R>::keys[static_cast<std::size_t>(field)]};
-      if (!Schema<R>::read(*this, fresh, field, &member)) return false;
+      Path member{path, field->key};
+      if (!field->read(*this, fresh, &member)) return false;
     }
     if (!r_.endMember(more)) return false;
   }
