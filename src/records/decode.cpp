@@ -1,6 +1,7 @@
 // Reading the records: each value goes straight from the input into its field.
 // Only the record layers recurse, and they are few; anything deeper is skipped
 // by the reader without recursion.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <span>
@@ -15,6 +16,7 @@
 namespace records {
 namespace {
 
+using json::describe;
 using json::Kind;
 using json::Path;
 using json::Reader;
@@ -31,6 +33,8 @@ bool equalsAsciiIgnoringCase(std::string_view a, std::string_view b) {
 
 template <class R>
 struct Schema;
+template <class R>
+struct Field;
 
 // Reads values into fields by the rules of the records: null empties a list or
 // map and leaves anything else alone; a value of the wrong kind leaves the
@@ -38,6 +42,11 @@ struct Schema;
 class Decoder {
  public:
   explicit Decoder(Reader& reader) : r_(reader) {}
+
+  std::vector<Note>& notes() { return notes_; }
+  std::size_t mismatchOffset() const { return mismatchOffset_; }
+  // The path of the innermost value whose reading met the syntax error.
+  const std::optional<std::string>& failedPath() const { return failedPath_; }
 
   bool read(std::string& out, const Path* path);
   bool read(bool& out, const Path* path);
@@ -61,12 +70,30 @@ class Decoder {
   template <class T>
   bool readElements(std::vector<T>& out, const Path* path);
   bool wrongKind(const Path* path, std::string_view expected, Kind found) {
-    r_.mismatch(path, expected, found);
+    mismatch(path, expected, describe(found));
     return r_.skipValue();
   }
+  void mismatch(const Path* path, std::string_view expected, std::string_view found) {
+    if (!r_.firstMismatch()) mismatchOffset_ = valueStart_;
+    r_.mismatch(path, expected, found);
+  }
+  // Keeps where a syntax error was met, innermost first; returns false.
+  bool failed(const Path* path) {
+    if (!failedPath_) failedPath_ = describe(path);
+    return false;
+  }
+  void note(Note::Kind kind, const Path* path, std::size_t offset, std::string key = {}, std::string field = {}) {
+    notes_.push_back(Note{kind, describe(path), offset, std::move(key), std::move(field)});
+  }
+  template <class R>
+  void noteKey(const Field<R>* field, const Path* path, std::size_t offset);
 
   Reader& r_;
   std::string key_;  // member keys of records; only needed until matched
+  std::size_t valueStart_ = 0;
+  std::size_t mismatchOffset_ = 0;
+  std::optional<std::string> failedPath_;
+  std::vector<Note> notes_;
 };
 
 // One member of a record: its JSON key and the field it fills.
@@ -183,7 +210,13 @@ const Field<R>* fieldOf(std::string_view key) {
 bool Decoder::read(std::string& out, const Path* path) {
   Kind kind;
   if (!r_.peek(kind)) return false;
-  if (kind == Kind::string) return r_.readString(out);
+  valueStart_ = r_.offset();
+  if (kind == Kind::string) {
+    const std::size_t replaced = r_.replacements();
+    if (!r_.readString(out)) return false;
+    if (r_.replacements() != replaced) note(Note::Kind::invalidUtf8, path, valueStart_);
+    return true;
+  }
   if (kind == Kind::null) return r_.readNull();
   return wrongKind(path, "a string", kind);
 }
@@ -191,6 +224,7 @@ bool Decoder::read(std::string& out, const Path* path) {
 bool Decoder::read(bool& out, const Path* path) {
   Kind kind;
   if (!r_.peek(kind)) return false;
+  valueStart_ = r_.offset();
   if (kind == Kind::boolean) return r_.readBoolean(out);
   if (kind == Kind::null) return r_.readNull();
   return wrongKind(path, "true or false", kind);
@@ -199,21 +233,22 @@ bool Decoder::read(bool& out, const Path* path) {
 bool Decoder::read(std::int64_t& out, const Path* path) {
   Kind kind;
   if (!r_.peek(kind)) return false;
+  valueStart_ = r_.offset();
   if (kind == Kind::null) return r_.readNull();
   if (kind != Kind::number) return wrongKind(path, "a whole number", kind);
   json::Number n;
   if (!r_.readNumber(n)) return false;
   if (n.fraction) {
-    r_.mismatch(path, "a whole number", "a number with a fraction");
+    mismatch(path, "a whole number", "a number with a fraction");
   } else if (n.exponent) {
-    r_.mismatch(path, "a whole number", "a number with an exponent");
+    mismatch(path, "a whole number", "a number with an exponent");
   } else {
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), value);
     if (ec == std::errc() && end == n.text.data() + n.text.size()) {
       out = value;
     } else {
-      r_.mismatch(path, "a whole number", "a number too large for 64 bits");
+      mismatch(path, "a whole number", "a number too large for 64 bits");
     }
   }
   return true;
@@ -226,7 +261,8 @@ bool Decoder::readElements(std::vector<T>& out, const Path* path) {
   for (std::size_t i = 0; more; ++i) {
     out.emplace_back();
     Path element{path, {}, i, true};
-    if (!read(out.back(), &element) || !r_.endElement(more)) return false;
+    if (!read(out.back(), &element)) return failed(&element);
+    if (!r_.endElement(more)) return failed(path);
   }
   return true;
 }
@@ -235,7 +271,9 @@ template <class T>
 bool Decoder::read(std::optional<std::vector<T>>& out, const Path* path) {
   Kind kind;
   if (!r_.peek(kind)) return false;
+  valueStart_ = r_.offset();
   if (kind == Kind::null) {
+    note(Note::Kind::nullList, path, valueStart_);
     out.reset();
     return r_.readNull();
   }
@@ -250,7 +288,9 @@ template <class T>
 bool Decoder::read(std::vector<T>& out, const Path* path) {
   Kind kind;
   if (!r_.peek(kind)) return false;
+  valueStart_ = r_.offset();
   if (kind == Kind::null) {
+    note(Note::Kind::nullList, path, valueStart_);
     out.clear();
     return r_.readNull();
   }
@@ -265,6 +305,7 @@ template <class V>
 bool Decoder::read(Map<V>& out, const Path* path) {
   Kind kind;
   if (!r_.peek(kind)) return false;
+  valueStart_ = r_.offset();
   if (kind == Kind::null) {
     out.reset();
     return r_.readNull();
@@ -275,40 +316,99 @@ bool Decoder::read(Map<V>& out, const Path* path) {
   if (!r_.beginObject(more)) return false;
   while (more) {
     std::string key;
-    if (!r_.memberKey(key)) return false;
+    const std::size_t keyStart = r_.offset();
+    const std::size_t replaced = r_.replacements();
+    if (!r_.memberKey(key)) return failed(path);
     V value{};
     Path entry{path, key};
-    if (!read(value, &entry)) return false;
+    if (r_.replacements() != replaced) note(Note::Kind::invalidUtf8, &entry, keyStart);
+    if (!read(value, &entry)) return failed(&entry);
     // Keys often come sorted, which makes the end the right hint.
     fresh.insert_or_assign(fresh.end(), std::move(key), std::move(value));
-    if (!r_.endMember(more)) return false;
+    if (!r_.endMember(more)) return failed(path);
   }
   out = std::move(fresh);
   return true;
+}
+
+// Edits (insertions, deletions, substitutions) from `a` to `b`, letters
+// compared without regard to ASCII case.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const bool same = equalsAsciiIgnoringCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The known key that an unknown one most likely misspells: at most two edits
+// away, and fewer than half its letters; the first of equals.
+template <class R>
+std::string_view nearestKey(std::string_view key) {
+  std::string_view best;
+  std::size_t bestDistance = 3;
+  for (const Field<R>& f : Schema<R>::fields) {
+    const std::size_t d = editDistance(key, f.key);
+    if (d < bestDistance && 2 * d < f.key.size()) {
+      best = f.key;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// An unknown member key, or one that matched `field` only by case.
+template <class R>
+void Decoder::noteKey(const Field<R>* field, const Path* path, std::size_t offset) {
+  if (field != nullptr) {
+    note(Note::Kind::keyMatchedByCase, path, offset, key_, std::string(field->key));
+  } else {
+    note(Note::Kind::unknownKey, path, offset, key_, std::string(nearestKey<R>(key_)));
+  }
 }
 
 template <class R>
 bool Decoder::readRecord(R& out, const Path* path) {
   Kind kind;
   if (!r_.peek(kind)) return false;
+  valueStart_ = r_.offset();
   if (kind == Kind::null) return r_.readNull();
   if (kind != Kind::object) return wrongKind(path, "an object", kind);
   R fresh{};
   bool more;
   if (!r_.beginObject(more)) return false;
   while (more) {
-    if (!r_.memberKey(key_)) return false;
+    const std::size_t keyStart = r_.offset();
+    if (!r_.memberKey(key_)) return failed(path);
     const Field<R>* field = fieldOf<R>(key_);
+    if (field == nullptr || field->key != key_) noteKey(field, path, keyStart);
     if (field == nullptr) {
-      if (!r_.skipValue()) return false;
+      if (!r_.skipValue()) return failed(path);
     } else {
       Path member{path, field->key};
-      if (!field->read(*this, fresh, &member)) return false;
+      if (!field->read(*this, fresh, &member)) return failed(&member);
     }
-    if (!r_.endMember(more)) return false;
+    if (!r_.endMember(more)) return failed(path);
   }
   out = std::move(fresh);
   return true;
+}
+
+// Offsets taken before a member key may stand on the white space before it.
+std::size_t skipSpace(std::string_view input, std::size_t offset) {
+  while (offset < input.size() &&
+         (input[offset] == ' ' || input[offset] == '\n' || input[offset] == '\r' || input[offset] == '\t')) {
+    ++offset;
+  }
+  return offset;
 }
 
 template <class T>
@@ -317,9 +417,19 @@ Decoded<T> decodeDocument(std::string_view input) {
   Decoder decoder(reader);
   Decoded<T> out;
   if (!decoder.read(out.value, nullptr) || !reader.finish()) {
-    return Decoded<T>{T{}, base::Error{reader.syntaxError()}};
+    Decoded<T> failed;
+    failed.error = base::Error{reader.syntaxError()};
+    failed.errorOffset = reader.offset();
+    failed.errorPath = decoder.failedPath().value_or("");
+    failed.syntaxError = true;
+    return failed;
   }
-  if (reader.firstMismatch()) out.error = base::Error{*reader.firstMismatch()};
+  if (reader.firstMismatch()) {
+    out.error = base::Error{*reader.firstMismatch()};
+    out.errorOffset = decoder.mismatchOffset();
+  }
+  out.notes = std::move(decoder.notes());
+  for (Note& n : out.notes) n.offset = skipSpace(input, n.offset);
   return out;
 }
 

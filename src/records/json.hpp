@@ -3,6 +3,7 @@
 // (invalid UTF-8 and lone surrogates become U+FFFD, keys match case-insensitively
 // after an exact match fails) and strict about shape: a member of the wrong kind
 // leaves its field as it was and the read fails at the end with the first mismatch.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,12 +14,43 @@
 
 namespace records {
 
+// Something the lenient reading took without failing that a backend's author
+// would want to hear about.
+struct Note {
+  enum class Kind {
+    unknownKey,      // a member no field takes: skipped
+    keyMatchedByCase,  // a member key that matched its field only without regard to case
+    invalidUtf8,     // a text whose invalid UTF-8 or lone surrogates became U+FFFD
+    nullList,        // null where a list belongs: read as absent
+  };
+  Kind kind;
+  // The value's place, as mismatch texts write it ("stock"."groups"[2]); for
+  // the two key kinds, the object that holds the member. Empty at the top.
+  std::string path;
+  // Where the value or the member key starts in the input.
+  std::size_t offset = 0;
+  // The member key as written, for the two key kinds.
+  std::string key;
+  // The field's key it matched, or for an unknown key the nearest known one
+  // when one is close; else empty.
+  std::string field;
+  bool operator==(const Note&) const = default;
+};
+
 // What a read produced: the value holds everything that was read, also when
 // `error` is set (the first mismatch, or a syntax error with a fresh value).
 template <class T>
 struct Decoded {
   T value{};
   std::optional<base::Error> error;
+  // With `error`: where in the input it arose, and the path of the value
+  // being read then (empty at the top).
+  std::size_t errorOffset = 0;
+  std::string errorPath;
+  // Whether `error` is a syntax error, which leaves the value fresh.
+  bool syntaxError = false;
+  // In the order met.
+  std::vector<Note> notes;
 };
 
 Decoded<catalog> decodeCatalog(std::string_view json);

@@ -204,9 +204,11 @@ bool Reader::escape(std::string* out) {
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         } else {
           cp = 0xFFFD;
+          if (out) ++replacements_;
         }
       } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
         cp = 0xFFFD;
+        if (out) ++replacements_;
       }
       if (out) base::utf8::append(*out, static_cast<char32_t>(cp));
       return true;
@@ -244,6 +246,7 @@ bool Reader::scanString(std::string* out) {
       p_ += n;
     } else {
       out->append(base::utf8::replacement);
+      ++replacements_;
       ++p_;
     }
   }
@@ -385,8 +388,7 @@ bool Reader::finish() {
   return true;
 }
 
-void Reader::mismatch(const Path* path, std::string_view expected, std::string_view found) {
-  if (mismatch_) return;
+std::string describe(const Path* path) {
   std::vector<const Path*> steps;
   for (const Path* s = path; s; s = s->parent) steps.push_back(s);
   std::string text;
@@ -402,6 +404,12 @@ void Reader::mismatch(const Path* path, std::string_view expected, std::string_v
       appendQuoted(text, s.key);
     }
   }
+  return text;
+}
+
+void Reader::mismatch(const Path* path, std::string_view expected, std::string_view found) {
+  if (mismatch_) return;
+  std::string text = describe(path);
   if (!text.empty()) text += ": ";
   text += "expected ";
   text += expected;

@@ -66,6 +66,11 @@ class Reader {
   void mismatch(const Path* path, std::string_view expected, Kind found);
 
   const std::string& syntaxError() const { return syntaxError_; }
+  // Where reading stands; after a syntax error, where it was found.
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+  // How many times text read so far had invalid UTF-8 or a lone surrogate
+  // escape replaced by U+FFFD.
+  std::size_t replacements() const { return replacements_; }
   const std::optional<std::string>& firstMismatch() const { return mismatch_; }
 
  private:
@@ -93,7 +98,12 @@ class Reader {
   int depth_ = 0;
   std::string syntaxError_;
   std::optional<std::string> mismatch_;
+  std::size_t replacements_ = 0;
 };
+
+// `path` as mismatch texts write it: quoted keys joined by ".", indexes in
+// brackets; empty for the document itself.
+std::string describe(const Path* path);
 
 // "an object", "a string" and so on.
 std::string_view describe(Kind kind);

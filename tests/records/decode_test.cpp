@@ -391,3 +391,86 @@ TEST(DecodeCatalog, SkippedMembersMayHoldAnything) {
 
 }  // namespace
 }  // namespace records
+
+namespace records {
+namespace {
+
+// What the reading took without failing, with its place: for the checker.
+TEST(DecodeNotes, SayWhatWasTakenQuietlyAndWhere) {
+  using K = Note::Kind;
+  struct Case {
+    const char* name;
+    std::string json;
+    std::vector<Note> notes;
+  };
+  const Case cases[] = {
+      {"clean", R"({"groups": ["a"], "stock": {"extras": []}})", {}},
+      {"unknown key, a close one known", R"({"flatpak": {}})", {{K::unknownKey, "", 1, "flatpak", "flatpaks"}}},
+      {"unknown key, two edits away", R"({"srevices": {}})", {{K::unknownKey, "", 1, "srevices", "services"}}},
+      {"unknown key, three edits away", R"({"sevrics": {}})", {{K::unknownKey, "", 1, "sevrics", ""}}},
+      {"unknown key, nothing near", R"({"colour": 1})", {{K::unknownKey, "", 1, "colour", ""}}},
+      {"unknown key deeper, offset past white space",
+       "{\"stock\": {\n  \"kernal\": \"binary\"}}",
+       {{K::unknownKey, "\"stock\"", 14, "kernal", "kernel"}}},
+      {"key matched by case", R"({"Groups": ["a"]})", {{K::keyMatchedByCase, "", 1, "Groups", "groups"}}},
+      {"invalid UTF-8", "{\"extras\": {\"nvidia\": \"a\xff\"}}",
+       {{K::invalidUtf8, "\"extras\".\"nvidia\"", 22, "", ""}}},
+      {"lone surrogate", R"({"groups": ["\udcff"]})", {{K::invalidUtf8, "\"groups\"[0]", 12, "", ""}}},
+      {"an escaped replacement character is no replacement", R"({"groups": ["\ufffd"]})", {}},
+      {"invalid UTF-8 in a map key", "{\"extras\": {\"n\xff\": \"x\"}}",
+       {{K::invalidUtf8, "\"extras\".\"n\xef\xbf\xbd\"", 12, "", ""}}},
+      {"null list", R"({"stock": {"extras": null}})", {{K::nullList, "\"stock\".\"extras\"", 21, "", ""}}},
+      {"null map is no list", R"({"devices": null})", {}},
+      {"in order met", R"({"Groups": null, "x": 1})",
+       {{K::keyMatchedByCase, "", 1, "Groups", "groups"}, {K::nullList, "\"groups\"", 11, "", ""},
+        {K::unknownKey, "", 17, "x", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = decodeCatalog(c.json);
+    EXPECT_FALSE(got.error) << got.error->text;
+    EXPECT_EQ(got.notes, c.notes);
+  }
+  const auto nullList = decodeBackups("null");
+  EXPECT_EQ(nullList.notes, (std::vector<Note>{{K::nullList, "", 0, "", ""}}));
+  const auto backup = decodeBackups(R"([{"id": "a", "cont": 2}])");
+  EXPECT_EQ(backup.notes, (std::vector<Note>{{K::unknownKey, "[0]", 13, "cont", "count"}}));
+  // One edit in a two-letter key is half of it: too far to guess.
+  const auto shortKey = decodeBackups(R"([{"ix": "a"}])");
+  EXPECT_EQ(shortKey.notes, (std::vector<Note>{{K::unknownKey, "[0]", 2, "ix", ""}}));
+}
+
+TEST(DecodeNotes, FailuresSayWhere) {
+  struct Case {
+    const char* name;
+    std::string json;
+    bool syntax;
+    std::size_t offset;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"mismatch", R"({"stock": {"groups": "base"}})", false, 21, ""},
+      {"mismatch in a count", R"([{"count": 2.5}])", false, 11, ""},
+      {"text before", "hello\n{}", true, 0, ""},
+      {"text after", "{} x", true, 3, ""},
+      {"broken inside a list", R"({"stock": {"groups": ["a" "b"]}})", true, 26, "\"stock\".\"groups\""},
+      {"cut short", R"({"ryzen": {"name": "x")", true, 22, "\"ryzen\""},
+  };
+  const auto expectPlace = [](const auto& decoded, const Case& c) {
+    ASSERT_TRUE(decoded.error);
+    EXPECT_EQ(decoded.syntaxError, c.syntax);
+    EXPECT_EQ(decoded.errorOffset, c.offset);
+    EXPECT_EQ(decoded.errorPath, c.path);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.json.starts_with("[")) {
+      expectPlace(decodeBackups(c.json), c);
+    } else {
+      expectPlace(decodeCatalog(c.json), c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace records
