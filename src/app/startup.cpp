@@ -1,11 +1,9 @@
 #include "app/startup.hpp"
 
-#include <vector>
-
 #include "app/files.hpp"
+#include "app/tail.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
-#include "tui/safe_text.hpp"
 
 namespace app {
 
@@ -13,19 +11,6 @@ std::string selectionPathOf(std::string_view repo) {
   std::string path(repo);
   if (path.empty() || path.back() != '/') path += '/';
   return path + "local/selection.json";
-}
-
-std::string indentedPlainLines(std::string_view text, std::size_t last) {
-  std::vector<std::string_view> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    start = end == std::string_view::npos ? text.size() : end + 1;
-  }
-  const std::size_t first = lines.size() > last ? lines.size() - last : 0;
-  std::string indented;
-  for (std::size_t i = first; i < lines.size(); ++i) indented += "\n  " + tui::safeLine(lines[i], tui::Colours::drop);
-  return indented;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/queries.hpp"
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
+#include "app/tail.hpp"
 #include "backend/backend.hpp"
 #include "tui/safe_text.hpp"
 #include "wizard/actions.hpp"
