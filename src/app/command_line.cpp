@@ -12,14 +12,15 @@ using namespace std::string_literals;
 
 // Long options may be shortened to any prefix, as with getopt_long: the whole
 // name, or a prefix that only one option has.
-enum class Option { help, version, repo, run, plan, device };
+enum class Option { help, version, repo, run, plan, device, check };
 struct LongOption {
   std::string_view name;
   Option option;
 };
 constexpr LongOption longOptions[] = {
     {"help", Option::help}, {"version", Option::version}, {"repo", Option::repo},
-    {"run", Option::run},   {"plan", Option::plan},       {"device", Option::device}};
+    {"run", Option::run},   {"plan", Option::plan},       {"device", Option::device},
+    {"check", Option::check}};
 
 bool takesValue(Option option) {
   return option == Option::repo || option == Option::run || option == Option::device;
@@ -111,6 +112,7 @@ class Reader {
   void flag(Option option) {
     if (option == Option::help) help_ = true;
     else if (option == Option::plan) plan_ = true;
+    else if (option == Option::check) check_ = true;
     else version_ = true;
   }
 
@@ -134,11 +136,15 @@ class Reader {
   // The unattended options stand together only as one request.
   void checkCombination() {
     if (run_ && plan_) return fail("ombrel: options '--run' and '--plan' cannot be used together");
+    if (check_ && (run_ || plan_)) {
+      return fail("ombrel: option '--check' cannot be used together with "s + (run_ ? "'--run'" : "'--plan'"));
+    }
     if (!invocation_.device.empty() && !run_ && !plan_) {
       return fail("ombrel: option '--device' needs '--run' or '--plan'");
     }
     if (run_) invocation_.request = Request::run;
     if (plan_) invocation_.request = Request::plan;
+    if (check_) invocation_.request = Request::check;
   }
 
   void folder(const std::string& option, std::string_view value) {
@@ -152,7 +158,7 @@ class Reader {
 
   std::span<const std::string_view> arguments_;
   std::size_t next_ = 0;
-  bool help_ = false, version_ = false, run_ = false, plan_ = false;
+  bool help_ = false, version_ = false, run_ = false, plan_ = false, check_ = false;
   std::optional<std::string> error_;
   Invocation invocation_;
 };
@@ -169,6 +175,7 @@ std::string usageText() {
   return R"(Usage: ombrel [-C DIR]
        ombrel [-C DIR] --run WORKFLOW [--device NAME]
        ombrel [-C DIR] --plan [--device NAME]
+       ombrel [-C DIR] --check
        ombrel --help | --version
 
 Ombrel is a full-screen terminal wizard in front of a repository of Linux
@@ -193,12 +200,15 @@ Options:
       --device NAME
                  with --run or --plan: the catalogue's device preset NAME is
                  the selection, in place of the saved local/selection.json
+      --check    run the backend's read-only queries and report what the
+                 wizard would fail on or quietly accept; for the
+                 repository's authors (see docs/backend.md)
   -h, --help     print this help and exit
       --version  print the version and exit
 
 Exit status:
   0    done, or the wizard was left without a request; --help and --version
-  1    a failure, told on standard error
+  1    a failure, told on standard error; with --check, an error found
   2    a wrong command line
   130  a workflow step was cancelled with Ctrl+C
 

@@ -11,8 +11,8 @@ namespace app {
 
 // What the command line asks for. Help wins over the version, which wins over
 // everything else, argument errors included. `run` and `plan` work without the
-// wizard (see unattended.hpp).
-enum class Request { wizard, help, version, run, plan };
+// wizard (see unattended.hpp); `check` checks the backend (see check.hpp).
+enum class Request { wizard, help, version, run, plan, check };
 
 struct Invocation {
   Request request = Request::wizard;

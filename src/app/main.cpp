@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/check.hpp"
 #include "app/command_line.hpp"
 #include "app/commands.hpp"
 #include "app/repo_owner.hpp"
@@ -76,6 +77,14 @@ int runWorkflow(const wizard::model& final, const std::optional<Owner>& owner) {
   return status;
 }
 
+// `--check`: the queries only; what they leave behind is ended with them.
+int runCheck(const std::string& repo) {
+  backend::adoptOrphans(true);
+  const int status = check(repo, stdout, checkOptionsFor(stdout));
+  backend::endDescendants();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +111,8 @@ int main(int argc, char** argv) {
   // Before anything of the repository runs: root runs only its owner's code.
   const base::Result<std::optional<Owner>> owner = checkRepoOwner(repo.value());
   if (!owner) return fail(owner.error().text);
+
+  if (request == Request::check) return runCheck(repo.value());
 
   // What a backend starts stays ours to end, also after it left its group or
   // session, until the wizard (or, without it, the plan) is over; the

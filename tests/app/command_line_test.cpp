@@ -61,6 +61,13 @@ TEST(CommandLine, Reading) {
       {{"--run", "bogus", "--help"}, help, ""},
       {{"--run", "restore", "--plan", "--version"}, version, ""},
       {{"--device", "x", "-h"}, help, ""},
+      // The checker, also in another repository; help and the version still win.
+      {{"--check"}, Invocation{Request::check, {}}, ""},
+      {{"--ch"}, Invocation{Request::check, {}}, ""},
+      {{"-C", "repo", "--check"}, Invocation{Request::check, {"repo"}}, ""},
+      {{"--check", "--repo=repo"}, Invocation{Request::check, {"repo"}}, ""},
+      {{"--check", "--help"}, help, ""},
+      {{"--check", "--version"}, version, ""},
       // Errors: the first one is told.
       {{"--bogus"}, {}, "ombrel: unrecognized option '--bogus'"},
       {{"--", "--help"}, {}, "ombrel: unexpected argument '--help'"},
@@ -101,6 +108,11 @@ TEST(CommandLine, Reading) {
       {{"--plan", "--run", "configs", "--device", "x"}, {},
        "ombrel: options '--run' and '--plan' cannot be used together"},
       {{"--device", "x", "--bogus"}, {}, "ombrel: unrecognized option '--bogus'"},  // the first error
+      {{"--check=yes"}, {}, "ombrel: option '--check' doesn't allow an argument"},
+      {{"--check", "stray"}, {}, "ombrel: unexpected argument 'stray'"},
+      {{"--check", "--run", "restore"}, {}, "ombrel: option '--check' cannot be used together with '--run'"},
+      {{"--plan", "--check"}, {}, "ombrel: option '--check' cannot be used together with '--plan'"},
+      {{"--check", "--device", "x"}, {}, "ombrel: option '--device' needs '--run' or '--plan'"},
   };
   for (const Case& c : cases) {
     std::string name;

@@ -24,6 +24,20 @@ struct Ran {
   std::string out, err;
 };
 
+// Our environment with `overrides` ("NAME=value" entries) set over it.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& overrides) {
+  std::vector<std::string> entries;
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** e = ::environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool overridden = false;
+    for (const std::string& o : overrides) overridden = overridden || nameOf(o) == nameOf(entry);
+    if (!overridden) entries.push_back(entry);
+  }
+  entries.insert(entries.end(), overrides.begin(), overrides.end());
+  return entries;
+}
+
 // Runs `argv` (argv[0] is the program's path) in `workingDirectory` (empty:
 // ours) with `environment` ("NAME=value" entries; empty: ours), and waits for
 // its end; `meanwhile`, when given, gets the program's pid first, e.g. to

@@ -1,0 +1,322 @@
+// The checker runs each query as the wizard does, but sees standard output and
+// standard error apart and ends a query that takes too long, so that a broken
+// backend gets a report instead of a hung or blank wizard.
+#include "app/check.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "app/contract.hpp"
+#include "app/queries.hpp"
+#include "app/tail.hpp"
+#include "backend/backend.hpp"
+#include "records/json.hpp"
+#include "tui/safe_text.hpp"
+
+namespace app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How many of the last lines of a failed query's standard error are shown.
+constexpr std::size_t kErrorLines = 10;
+
+// A cancel descriptor for backend::capture that turns readable once the time
+// is up. A thread keeps the time, so the run itself needs no change.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds after) {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) {
+      fds_[0] = fds_[1] = -1;  // no deadline then, rather than no check
+      return;
+    }
+    timer_ = std::thread([this, after] {
+      std::unique_lock lock(mutex_);
+      if (changed_.wait_for(lock, after, [this] { return stopped_; })) return;
+      const unsigned char signal = SIGTERM;
+      while (::write(fds_[1], &signal, 1) < 0 && errno == EINTR) {
+      }
+    });
+  }
+  ~Deadline() {
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+    }
+    changed_.notify_all();
+    if (timer_.joinable()) timer_.join();
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+  int fd() const { return fds_[0]; }
+
+ private:
+  int fds_[2];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopped_ = false;
+  std::thread timer_;
+};
+
+struct Run {
+  backend::Captured captured;
+  Clock::duration took{};
+};
+
+Run runQuery(const std::string& repo, std::vector<std::string> options, std::chrono::milliseconds timeout) {
+  Deadline deadline(timeout);
+  const Clock::time_point start = Clock::now();
+  Run run{backend::capture(backend::query(repo, std::move(options)), backend::Capture::standardOutput,
+                           deadline.fd()),
+          {}};
+  run.took = Clock::now() - start;
+  return run;
+}
+
+std::string seconds(std::chrono::milliseconds d) {
+  const long long ms = d.count();
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text + " s";
+}
+
+std::string indentedTail(std::string_view errors) {
+  std::string text;
+  for (const std::string& line : lastLines(errors, kErrorLines)) text += "\n| " + line;
+  return text;
+}
+
+// Whether the query ran to a zero exit; if not, the error that says why.
+std::optional<Finding> runFailure(const Run& run, std::string_view option, std::chrono::milliseconds timeout) {
+  const backend::Captured& c = run.captured;
+  if (c.cancelledBy != 0) {
+    return Finding{Severity::error, std::string(option) + " did not end within " + seconds(timeout) +
+                                        " and was ended; a query must answer promptly"};
+  }
+  if (!c.error) return std::nullopt;
+  std::string text = c.error->text;
+  if (!c.errors.empty()) text += "; the last lines of its standard error:" + indentedTail(c.errors);
+  return Finding{Severity::error, std::move(text)};
+}
+
+// What one command's section of the report holds.
+struct Section {
+  std::string heading;
+  std::optional<Clock::duration> took;
+  std::vector<Finding> findings;
+  std::string remark;  // said when there is no finding, e.g. why it was not run
+};
+
+void append(std::vector<Finding>& to, std::vector<Finding> more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+class Checker {
+ public:
+  Checker(std::string repo, const CheckOptions& options) : repo_(std::move(repo)), options_(options) {}
+
+  std::vector<Section> run() {
+    if (!scriptPresent()) return std::move(sections_);
+    const std::optional<records::catalog> catalog = checkCatalogue();
+    checkPlan(catalog);
+    const std::vector<records::backupChoice> backups = checkList<records::backupChoice>(
+        "--list-backups", [](std::string_view json) { return records::decodeBackups(json); });
+    const std::vector<records::proposalChoice> proposals = checkList<records::proposalChoice>(
+        "--list-proposals", [](std::string_view json) { return records::decodeProposals(json); });
+    checkBackupPlan(backups);
+    checkDiff(proposals);
+    return std::move(sections_);
+  }
+
+ private:
+  bool scriptPresent() {
+    const std::string script = backend::scriptPath(repo_);
+    struct stat st {};
+    if (::stat(script.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+    const std::string why = ::stat(script.c_str(), &st) != 0 ? std::strerror(errno) : "not a regular file";
+    sections_.push_back(Section{"lib/rice.py", std::nullopt,
+                                {Finding{Severity::error, "no backend script at " + script + ": " + why}},
+                                {}});
+    return false;
+  }
+
+  Section& start(std::string_view arguments) {
+    sections_.push_back(Section{"python3 lib/rice.py " + std::string(arguments), std::nullopt, {}, {}});
+    return sections_.back();
+  }
+
+  // Runs a query into `section`; its output when it ended with status 0.
+  std::optional<Run> query(Section& section, std::vector<std::string> options) {
+    const std::string option = options.front();
+    Run run = runQuery(repo_, std::move(options), options_.timeout);
+    section.took = run.took;
+    if (std::optional<Finding> failure = runFailure(run, option, options_.timeout)) {
+      section.findings.push_back(std::move(*failure));
+      return std::nullopt;
+    }
+    return run;
+  }
+
+  std::optional<records::catalog> checkCatalogue() {
+    Section& section = start("--catalog");
+    std::optional<Run> run = query(section, {"--catalog"});
+    if (!run) return std::nullopt;
+    // Standard error is never shown for the catalogue, so it is not a fault.
+    records::Decoded<records::catalog> decoded = records::decodeCatalog(run->captured.output);
+    append(section.findings, readingFindings(run->captured.output, decoded));
+    if (decoded.syntaxError) return std::nullopt;
+    append(section.findings, catalogFindings(decoded.value));
+    return std::move(decoded.value);
+  }
+
+  void checkPlan(const std::optional<records::catalog>& catalog) {
+    Section& section = start("--plan --selection <the stock preset in a temporary file>");
+    if (!catalog) {
+      section.remark = "not run: it needs the catalogue's stock preset";
+      return;
+    }
+    base::Result<TemporarySelection> file = writeTemporarySelection(catalog->Stock);
+    if (!file) {
+      section.findings.push_back(Finding{Severity::error, file.error().text});
+      return;
+    }
+    query(section, {"--plan", "--selection", file.value().path()});
+  }
+
+  template <class Choice, class Decode>
+  std::vector<Choice> checkList(const char* option, Decode decode) {
+    Section& section = start(option);
+    std::optional<Run> run = query(section, {option});
+    if (!run) return {};
+    // The wizard reads both streams as one text, so anything on standard
+    // error breaks the list there.
+    if (!run->captured.errors.empty()) {
+      section.findings.push_back(Finding{
+          Severity::error, "printed on standard error as well, which the wizard reads together with the JSON:" +
+                               indentedTail(run->captured.errors)});
+    }
+    auto decoded = decode(run->captured.output);
+    append(section.findings, readingFindings(run->captured.output, decoded));
+    if constexpr (std::is_same_v<Choice, records::proposalChoice>) {
+      append(section.findings, proposalFindings(decoded.value));
+    }
+    return std::move(decoded.value);
+  }
+
+  void checkBackupPlan(const std::vector<records::backupChoice>& backups) {
+    Section& section = start("--backup-plan <the first backup's id>");
+    if (backups.empty()) {
+      section.remark = "not run: no backup is listed";
+      return;
+    }
+    section.heading = "python3 lib/rice.py --backup-plan " + quotedId(backups.front().ID);
+    query(section, {"--backup-plan", backups.front().ID});
+  }
+
+  void checkDiff(const std::vector<records::proposalChoice>& proposals) {
+    Section& section = start("--proposal-plan <the first proposal's id>");
+    if (proposals.empty()) {
+      section.remark = "not run: no proposal is listed";
+      return;
+    }
+    section.heading = "python3 lib/rice.py --proposal-plan " + quotedId(proposals.front().ID);
+    if (std::optional<Run> run = query(section, {"--proposal-plan", proposals.front().ID})) {
+      append(section.findings, diffFindings(run->captured.output));
+    }
+  }
+
+  // An id from the backend, safe to print and unmistakable when blank.
+  static std::string quotedId(std::string_view id) { return "'" + tui::safeLine(id, tui::Colours::drop) + "'"; }
+
+  std::string repo_;
+  CheckOptions options_;
+  std::vector<Section> sections_;
+};
+
+std::string duration(Clock::duration d) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  if (ms < 10000) return std::to_string(ms) + " ms";
+  return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100) + " s";
+}
+
+std::string counted(std::size_t n, std::string_view word) {
+  return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
+}
+
+void print(std::FILE* out, const std::vector<Section>& sections, const std::string& repo, bool colour) {
+  const auto paint = [colour](std::string_view code, std::string_view text) {
+    if (!colour) return std::string(text);
+    return "\x1b[" + std::string(code) + "m" + std::string(text) + "\x1b[0m";
+  };
+  std::fprintf(out, "Checking the backend of %s\n", repo.c_str());
+  std::size_t errors = 0, warnings = 0;
+  for (const Section& section : sections) {
+    std::string heading = "\n" + paint("1", section.heading);
+    if (section.took) heading += " (" + duration(*section.took) + ")";
+    std::fprintf(out, "%s\n", heading.c_str());
+    if (section.findings.empty()) {
+      std::fprintf(out, "  %s\n", section.remark.empty() ? "ok" : section.remark.c_str());
+    }
+    for (const Finding& finding : section.findings) {
+      const bool error = finding.severity == Severity::error;
+      (error ? errors : warnings) += 1;
+      std::string text = finding.text;
+      for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        text.insert(at + 1, "    ");
+      }
+      std::fprintf(out, "  %s: %s\n", paint(error ? "31" : "33", error ? "error" : "warning").c_str(),
+                   text.c_str());
+    }
+  }
+  const std::string summary = counted(errors, "error") + ", " + counted(warnings, "warning");
+  std::fprintf(out, "\n%s\n", paint(errors != 0 ? "1;31" : "1", summary).c_str());
+}
+
+}  // namespace
+
+CheckOptions checkOptionsFor(std::FILE* out) {
+  CheckOptions options;
+  if (const char* value = std::getenv("OMBREL_CHECK_TIMEOUT"); value != nullptr && *value != '\0') {
+    char* end = nullptr;
+    const double seconds = std::strtod(value, &end);
+    if (*end == '\0' && seconds > 0 && seconds < 86400) {
+      options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    }
+  }
+  const char* noColour = std::getenv("NO_COLOR");
+  options.colour = ::isatty(::fileno(out)) && (noColour == nullptr || *noColour == '\0');
+  return options;
+}
+
+int check(const std::string& repo, std::FILE* out, const CheckOptions& options) {
+  const std::vector<Section> sections = Checker(repo, options).run();
+  print(out, sections, repo, options.colour);
+  std::fflush(out);
+  for (const Section& section : sections) {
+    for (const Finding& finding : section.findings) {
+      if (finding.severity == Severity::error) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,27 @@
+#pragma once
+// `ombrel --check`: runs the backend's read-only queries in a repository, the
+// way the wizard runs them, and reports what would break it or what the
+// lenient reading would take without a word. No terminal is needed, no
+// workflow step runs.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace app {
+
+struct CheckOptions {
+  // How long one query may run before it is ended and reported.
+  std::chrono::milliseconds timeout{30000};
+  // Colour the report (a terminal, and NO_COLOR unset or empty).
+  bool colour = false;
+};
+
+// The options as the environment gives them: OMBREL_CHECK_TIMEOUT in seconds
+// (a fraction allowed) overrides the timeout; colour when `out` is a terminal.
+CheckOptions checkOptionsFor(std::FILE* out);
+
+// Checks the backend of the repository at `repo` and prints the report on
+// `out`. Returns the exit status: 0 without errors, warnings or not; 1 with.
+int check(const std::string& repo, std::FILE* out, const CheckOptions& options);
+
+}  // namespace app

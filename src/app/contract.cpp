@@ -1,0 +1,188 @@
+#include "app/contract.hpp"
+
+#include <algorithm>
+
+#include "records/quote.hpp"
+
+namespace app {
+namespace {
+
+// `s` between quotation marks, escaped: it comes from the backend and goes to
+// a terminal.
+std::string quoted(std::string_view s) {
+  std::string out;
+  records::json::appendQuoted(out, s);
+  return out;
+}
+
+// `path` for a sentence: the quoted keys, or the document itself.
+std::string place(std::string_view path) { return path.empty() ? "the top-level value" : std::string(path); }
+
+Finding warning(std::string text) { return Finding{Severity::warning, std::move(text)}; }
+
+// The line of `text` that holds byte `offset`, cut to a readable length.
+std::string lineAt(std::string_view text, std::size_t offset) {
+  constexpr std::size_t kShown = 60;
+  const std::size_t start = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+  const std::size_t first = offset == 0 || start == std::string_view::npos ? 0 : start + 1;
+  std::string_view line = text.substr(first);
+  line = line.substr(0, line.find('\n'));
+  if (line.size() > kShown) return quoted(line.substr(0, kShown)) + "…";
+  return quoted(line);
+}
+
+std::string syntaxFinding(std::string_view output, std::string text, std::size_t offset, std::string_view path) {
+  // The reader names a byte offset; a person looks for a line and a column.
+  const std::string byOffset = " at offset " + std::to_string(offset);
+  if (const std::size_t at = text.find(byOffset); at != std::string::npos) text.erase(at, byOffset.size());
+  if (output.find_first_not_of(" \t\r\n") == std::string_view::npos) return text;
+  std::string out = lineAndColumn(output, offset);
+  if (!path.empty()) out += " (in " + std::string(path) + ")";
+  out += ": " + text;
+  // Text before or after the document: most often a stray print.
+  if (path.empty() && offset < output.size()) {
+    out += "; the line there reads " + lineAt(output, offset) + ", and nothing but the JSON may be printed";
+  }
+  return out;
+}
+
+std::string noteText(std::string_view output, const records::Note& note) {
+  std::string text = lineAndColumn(output, note.offset) + ": ";
+  switch (note.kind) {
+    case records::Note::Kind::unknownKey:
+      text += "unknown key " + quoted(note.key) + " in " + place(note.path) + ", ignored";
+      if (!note.field.empty()) text += "; did you mean " + quoted(note.field) + "?";
+      break;
+    case records::Note::Kind::keyMatchedByCase:
+      text += "key " + quoted(note.key) + " in " + place(note.path) + " matches " + quoted(note.field) +
+              " only without regard to case";
+      break;
+    case records::Note::Kind::invalidUtf8:
+      text += place(note.path) + ": invalid UTF-8 or a lone surrogate escape, replaced by U+FFFD";
+      break;
+    case records::Note::Kind::nullList:
+      text += place(note.path) + ": null where a list belongs, read as an empty list";
+      break;
+  }
+  return text;
+}
+
+// The kernel and bootloader values of one preset.
+void presetValues(std::vector<Finding>& out, const std::string& where, const records::selection& preset) {
+  if (preset.Kernel != "binary" && preset.Kernel != "custom") {
+    out.push_back(warning(where + ".\"kernel\" is " + quoted(preset.Kernel) +
+                          "; Ombrel knows \"binary\" and \"custom\", and ticks no kernel row for it"));
+  }
+  if (preset.Bootloader != "keep" && preset.Bootloader != "limine" && preset.Bootloader != "grub") {
+    out.push_back(warning(where + ".\"bootloader\" is " + quoted(preset.Bootloader) +
+                          "; Ombrel knows \"keep\", \"limine\" and \"grub\", and a full restore deploys a "
+                          "bootloader for anything but \"keep\""));
+  }
+}
+
+// A preset the wizard lists by name, with the profile a saved selection needs.
+void preset(std::vector<Finding>& out, std::string_view key, std::string_view profile, const records::selection& s) {
+  const std::string where = quoted(key);
+  if (s == records::selection{}) {
+    out.push_back(warning("no " + where + " preset: choosing " + quoted(profile) + " gives an empty selection"));
+    return;
+  }
+  if (s.Profile != profile) {
+    out.push_back(warning(where + ".\"profile\" is " + quoted(s.Profile) + ", not " + quoted(profile) +
+                          ": a selection saved from it is not restored at the next start"));
+  }
+  presetValues(out, where, s);
+}
+
+template <class V>
+bool holds(const records::Map<V>& map, const std::string& key) {
+  return map && map->count(key) != 0;
+}
+
+}  // namespace
+
+std::string lineAndColumn(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+std::vector<Finding> readingFindings(std::string_view output, const Reading& reading) {
+  std::vector<Finding> out;
+  if (const std::optional<base::Error>& error = reading.error) {
+    // A mismatch text begins with its path already.
+    out.push_back(Finding{Severity::error,
+                          reading.syntaxError
+                              ? syntaxFinding(output, error->text, reading.errorOffset, reading.errorPath)
+                              : lineAndColumn(output, reading.errorOffset) + ": " + error->text});
+  }
+  for (const records::Note& note : reading.notes) out.push_back(warning(noteText(output, note)));
+  return out;
+}
+
+std::vector<Finding> catalogFindings(const records::catalog& catalog) {
+  std::vector<Finding> out;
+  preset(out, "stock", "stock", catalog.Stock);
+  preset(out, "ryzen", "qel-ryzen", catalog.Ryzen);
+  if (catalog.Devices) {
+    for (const auto& [name, device] : *catalog.Devices) presetValues(out, "\"devices\"." + quoted(name), device);
+  }
+  const bool tidewm = catalog.Groups && std::find(catalog.Groups->begin(), catalog.Groups->end(), "tidewm") !=
+                                            catalog.Groups->end();
+  if (!tidewm) out.push_back(warning("\"groups\" has no \"tidewm\", the group that the wizard marks optional"));
+  for (const char* extra : {"nvidia", "btrfs", "filelight"}) {
+    if (!holds(catalog.Extras, extra)) {
+      out.push_back(warning("\"extras\" has no " + quoted(extra) +
+                            ": the wizard offers it all the same, with an empty label"));
+    }
+  }
+  if (!holds(catalog.Configs, "autostart")) {
+    out.push_back(warning("\"configs\" has no \"autostart\", which the optional app autostart row stands for"));
+  }
+  if (catalog.Services) {
+    for (const auto& [name, service] : *catalog.Services) {
+      if (service.Scope != "user" && service.Scope != "system") {
+        out.push_back(warning("\"services\"." + quoted(name) + ".\"scope\" is " + quoted(service.Scope) +
+                              "; Ombrel knows \"user\" and \"system\", and enables the service in neither"));
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<Finding> proposalFindings(const std::vector<records::proposalChoice>& proposals) {
+  std::vector<Finding> out;
+  for (std::size_t i = 0; i < proposals.size(); ++i) {
+    const std::string& status = proposals[i].Status;
+    if (status != "ready" && status != "unchanged" && status != "stale") {
+      out.push_back(warning("[" + std::to_string(i) + "].\"status\" is " + quoted(status) +
+                            "; Ombrel knows \"ready\", \"unchanged\" and \"stale\", and Enter does nothing on "
+                            "its diff"));
+    }
+  }
+  return out;
+}
+
+std::vector<Finding> diffFindings(std::string_view diff) {
+  // Split as the wizard splits it: the third piece between line feeds.
+  const std::size_t first = diff.find('\n');
+  const std::size_t second = first == std::string_view::npos ? first : diff.find('\n', first + 1);
+  if (second == std::string_view::npos) {
+    return {warning("the diff has no third line; it must be \"Status: \" and the proposal's status")};
+  }
+  std::string_view third = diff.substr(second + 1);
+  third = third.substr(0, third.find('\n'));
+  if (third.starts_with("Status: ")) return {};
+  return {warning("the diff's third line is " + quoted(third) +
+                  ", not \"Status: \" and the proposal's status; the wizard takes it whole as the status")};
+}
+
+}  // namespace app

@@ -1,0 +1,55 @@
+#pragma once
+// What a backend's answers break, or what the lenient reading took from them
+// without a word: the findings of `ombrel --check`, as values. Pure: no I/O.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/json.hpp"
+#include "records/records.hpp"
+
+namespace app {
+
+enum class Severity { error, warning };
+
+// One line of the report: an error stops the wizard or a workflow; a warning
+// is something it accepts that is likely a mistake.
+struct Finding {
+  Severity severity;
+  std::string text;
+  bool operator==(const Finding&) const = default;
+};
+
+// "line L, column C" of byte `offset` in `text`; columns count characters.
+std::string lineAndColumn(std::string_view text, std::size_t offset);
+
+// What reading `output` gave beyond the value: its failure as an error, and
+// each note as a warning, placed by line and column.
+struct Reading {
+  const std::optional<base::Error>& error;
+  bool syntaxError;
+  std::size_t errorOffset;
+  std::string_view errorPath;
+  const std::vector<records::Note>& notes;
+};
+std::vector<Finding> readingFindings(std::string_view output, const Reading& reading);
+
+template <class T>
+std::vector<Finding> readingFindings(std::string_view output, const records::Decoded<T>& decoded) {
+  return readingFindings(output, Reading{decoded.error, decoded.syntaxError, decoded.errorOffset,
+                                         decoded.errorPath, decoded.notes});
+}
+
+// The names the wizard and the workflows rely on: the two presets and their
+// profiles, the extras and the config the wizard offers by name, the group it
+// marks optional, the kernel and bootloader values of every preset, and the
+// services' scopes.
+std::vector<Finding> catalogFindings(const records::catalog& catalog);
+
+// Proposal statuses that the wizard does not act on.
+std::vector<Finding> proposalFindings(const std::vector<records::proposalChoice>& proposals);
+
+// A diff whose third line is not "Status: " and the status.
+std::vector<Finding> diffFindings(std::string_view diff);
+
+}  // namespace app

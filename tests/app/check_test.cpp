@@ -1,0 +1,199 @@
+// `ombrel --check` through the built program, on the demo repository and on
+// copies of it whose backend is broken in one way each.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+const std::string kDemo = std::string(OMBREL_SOURCE_DIR) + "/demo";
+
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// A copy of the demo repository with its backend edited: each pair replaces
+// the first occurrence of a text that must be there.
+class BrokenDemo {
+ public:
+  explicit BrokenDemo(const Edits& edits) {
+    std::filesystem::copy(kDemo, root(), std::filesystem::copy_options::recursive);
+    std::string script = testsupport::readFile(this->script()).value_or("");
+    for (const auto& [from, to] : edits) {
+      const std::size_t at = script.find(from);
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "the demo backend no longer holds: " << from;
+        continue;
+      }
+      script.replace(at, from.size(), to);
+    }
+    testsupport::writeFile(this->script(), script);
+  }
+  std::string root() const { return dir_ / "repo"; }
+  std::string script() const { return root() + "/lib/rice.py"; }
+
+ private:
+  testsupport::ScratchDir dir_;
+};
+
+// Runs the checker on `repo` from elsewhere, with each query allowed a second.
+testsupport::Ran check(const std::string& repo) {
+  return testsupport::runProgram({OMBREL_BINARY, "-C", repo, "--check"}, "/",
+                                 testsupport::environmentWith({"OMBREL_CHECK_TIMEOUT=1", "NO_COLOR="}));
+}
+
+TEST(Check, TheDemoChecksClean) {
+  const testsupport::Ran ran = check(kDemo);
+  EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_TRUE(ran.out.ends_with("\n0 errors, 0 warnings\n")) << ran.out;
+  EXPECT_EQ(ran.out.find("error:"), std::string::npos) << ran.out;
+  EXPECT_EQ(ran.out.find("warning:"), std::string::npos) << ran.out;
+  // Every query ran, the previews on the first backup and proposal.
+  for (const char* heading : {"python3 lib/rice.py --catalog (", "python3 lib/rice.py --plan --selection",
+                              "python3 lib/rice.py --list-backups (", "python3 lib/rice.py --list-proposals (",
+                              "python3 lib/rice.py --backup-plan '2025-02-27T18-04-11' (",
+                              "python3 lib/rice.py --proposal-plan 'terminal-colors' ("}) {
+    EXPECT_NE(ran.out.find(heading), std::string::npos) << heading << "\n" << ran.out;
+  }
+  EXPECT_EQ(ran.err, "");
+}
+
+TEST(Check, BrokenBackends) {
+  const std::string catalogue = "    result = load(\"catalog.json\")\n";
+  const std::string listing = "    elif args.list_backups:\n";
+  const std::string proposals = "    elif args.list_proposals:\n";
+  struct Case {
+    const char* name;
+    Edits edits;
+    std::string finding;  // a line of the report, or part of one
+    int status;
+  };
+  const Case cases[] = {
+      // What the lenient reading takes without a word: warnings.
+      {"misspelt catalogue key",
+       {{catalogue, catalogue + "    result[\"flatpak\"] = result.pop(\"flatpaks\")\n"}},
+       ", column 3: unknown key \"flatpak\" in the top-level value, ignored; did you mean \"flatpaks\"?\n",
+       0},
+      {"misspelt backup key",
+       {{"\"count\": len(b[\"files\"])", "\"cont\": len(b[\"files\"])"}},
+       "  warning: line 4, column 5: unknown key \"cont\" in [0], ignored; did you mean \"count\"?\n", 0},
+      {"unknown key with nothing near it",
+       {{"\"target\": p[\"target\"],", "\"target\": p[\"target\"], \"owner\": 1,"}},
+       "  warning: line 5, column 5: unknown key \"owner\" in [0], ignored\n", 0},
+      {"key matched only by case",
+       {{catalogue, catalogue + "    result[\"Groups\"] = result.pop(\"groups\")\n"}},
+       "key \"Groups\" in the top-level value matches \"groups\" only without regard to case\n", 0},
+      {"lone surrogate",
+       {{catalogue, catalogue + "    result[\"extras\"][\"nvidia\"] = \"NVIDIA \\udcff\"\n"}},
+       "\"extras\".\"nvidia\": invalid UTF-8 or a lone surrogate escape, replaced by U+FFFD\n", 0},
+      {"null list",
+       {{catalogue, catalogue + "    result[\"stock\"][\"extras\"] = None\n"}},
+       "\"stock\".\"extras\": null where a list belongs, read as an empty list\n", 0},
+      {"missing stock preset",
+       {{catalogue, catalogue + "    del result[\"stock\"]\n"}},
+       "  warning: no \"stock\" preset: choosing \"stock\" gives an empty selection\n", 0},
+      {"ryzen preset of another profile",
+       {{catalogue, catalogue + "    result[\"ryzen\"][\"profile\"] = \"ryzen\"\n"}},
+       "  warning: \"ryzen\".\"profile\" is \"ryzen\", not \"qel-ryzen\"", 0},
+      {"missing extra",
+       {{catalogue, catalogue + "    del result[\"extras\"][\"filelight\"]\n"}},
+       "  warning: \"extras\" has no \"filelight\"", 0},
+      {"missing autostart",
+       {{catalogue, catalogue + "    del result[\"configs\"][\"autostart\"]\n"}},
+       "  warning: \"configs\" has no \"autostart\"", 0},
+      {"missing tidewm",
+       {{catalogue, catalogue + "    result[\"groups\"].remove(\"tidewm\")\n"}},
+       "  warning: \"groups\" has no \"tidewm\"", 0},
+      {"unknown kernel in a device preset",
+       {{"    devices.update(saved_devices())\n",
+         "    devices[\"lab\"] = dict(devices[\"travel-laptop\"], kernel=\"generic\")\n"}},
+       "  warning: \"devices\".\"lab\".\"kernel\" is \"generic\"; Ombrel knows \"binary\" and \"custom\"", 0},
+      {"unknown service scope",
+       {{catalogue, catalogue + "    result[\"services\"][\"audio\"][\"scope\"] = \"session\"\n"}},
+       "  warning: \"services\".\"audio\".\"scope\" is \"session\"; Ombrel knows \"user\" and \"system\"", 0},
+      {"unknown proposal status",
+       {{"\"status\": p[\"status\"]}", "\"status\": \"pending\"}"}},
+       "  warning: [0].\"status\" is \"pending\"; Ombrel knows \"ready\", \"unchanged\" and \"stale\"", 0},
+      {"diff without its status line",
+       {{"\"Status: %s\" % proposal[\"status\"]", "\"State: %s\" % proposal[\"status\"]"}},
+       "  warning: the diff's third line is \"State: ready\", not \"Status: \" and the proposal's status", 0},
+
+      // What the wizard fails on: errors.
+      {"stray print before the catalogue",
+       {{"    if args.catalog:\n", "    if args.catalog:\n        print(\"loading data\")\n"}},
+       "  error: line 1, column 1: invalid JSON: expected a value; the line there reads \"loading data\", and "
+       "nothing but the JSON may be printed\n",
+       1},
+      {"text before the proposal list",
+       {{proposals, proposals + "        print(\"done\")\n"}},
+       "  error: line 1, column 1: invalid JSON: expected a value; the line there reads \"done\"", 1},
+      {"truncated catalogue",
+       {{"        json.dump(catalog(), sys.stdout, indent=2)\n",
+         "        sys.stdout.write(json.dumps(catalog(), indent=2)[:-2])\n"}},
+       "invalid JSON: unexpected end of input", 1},
+      {"value of the wrong kind",
+       {{catalogue, catalogue + "    result[\"groups\"] = \"base\"\n"}},
+       "  error: line 2, column 13: \"groups\": expected an array, found a string\n", 1},
+      {"traceback",
+       {{"\"id\": b[\"id\"], \"count\"", "\"id\": b[\"ident\"], \"count\""}},
+       "  error: exit status 1; the last lines of its standard error:\n    | ", 1},
+      {"warning on standard error of a listing",
+       {{listing, listing + "        print(\"rice.py: deprecated\", file=sys.stderr)\n"}},
+       "  error: printed on standard error as well, which the wizard reads together with the JSON:\n"
+       "    | rice.py: deprecated\n",
+       1},
+      {"plan that fails",
+       {{"    elif args.plan:\n", "    elif args.plan:\n        raise Failure(\"no plan today\")\n"}},
+       "  error: exit status 1; the last lines of its standard error:\n    | rice.py: no plan today\n", 1},
+      {"hanging listing",
+       {{listing, listing + "        import time; time.sleep(600)\n"}},
+       "  error: --list-backups did not end within 1 s and was ended; a query must answer promptly\n", 1},
+      {"megabytes before the listing",
+       {{listing, listing + "        sys.stdout.write(\"x\" * 8000000 + \"\\n\")\n"}},
+       "  error: line 1, column 1: invalid JSON: expected a value; the line there reads "
+       "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"…",
+       1},
+      {"megabytes on standard error, then a failure",
+       {{"    if args.catalog:\n",
+         "    if args.catalog:\n        sys.stderr.write(\"noise\\n\" * 2000000 + \"the cause\\n\"); sys.exit(3)\n"}},
+       "  error: exit status 3; the last lines of its standard error:\n    | noise\n    | noise\n    | noise\n"
+       "    | noise\n    | noise\n    | noise\n    | noise\n    | noise\n    | noise\n    | the cause\n\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrokenDemo repo(c.edits);
+    const testsupport::Ran ran = check(repo.root());
+    EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find(c.finding), std::string::npos) << "expected: " << c.finding << "\nreport:\n" << ran.out;
+    EXPECT_EQ(ran.out.find(c.status == 0 ? "error:" : "\n0 errors"), std::string::npos) << ran.out;
+  }
+}
+
+TEST(Check, AMissingBackendIsOneErrorAndNothingRuns) {
+  BrokenDemo repo(Edits{});
+  std::filesystem::remove(repo.script());
+  const testsupport::Ran ran = check(repo.root());
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.out.find("  error: no backend script at " + repo.script() + ": No such file or directory\n"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_EQ(ran.out.find("--catalog"), std::string::npos) << ran.out;
+  EXPECT_TRUE(ran.out.ends_with("\n1 error, 0 warnings\n")) << ran.out;
+}
+
+TEST(Check, WithoutACatalogueThePlanIsNotRunButTheListsAre) {
+  BrokenDemo repo(Edits{{"    if args.catalog:\n", "    if args.catalog:\n        sys.exit(2)\n"}});
+  const testsupport::Ran ran = check(repo.root());
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.out.find("  error: exit status 2\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("  not run: it needs the catalogue's stock preset\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("python3 lib/rice.py --list-proposals ("), std::string::npos) << ran.out;
+  EXPECT_TRUE(ran.out.ends_with("\n1 error, 0 warnings\n")) << ran.out;
+}
+
+}  // namespace
