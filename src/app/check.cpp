@@ -4,15 +4,15 @@
 #include "app/check.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -33,43 +33,53 @@ using Clock = std::chrono::steady_clock;
 // How many of the last lines of a failed query's standard error are shown.
 constexpr std::size_t kErrorLines = 10;
 
+bool readable(int fd) {
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
 // A cancel descriptor for backend::capture that turns readable once the time
-// is up. A thread keeps the time, so the run itself needs no change.
+// is up, or as soon as `stop` is. A thread keeps the time, so the run itself
+// needs no change.
 class Deadline {
  public:
-  explicit Deadline(std::chrono::milliseconds after) {
-    if (::pipe2(fds_, O_CLOEXEC) != 0) {
-      fds_[0] = fds_[1] = -1;  // no deadline then, rather than no check
-      return;
-    }
-    timer_ = std::thread([this, after] {
-      std::unique_lock lock(mutex_);
-      if (changed_.wait_for(lock, after, [this] { return stopped_; })) return;
+  Deadline(std::chrono::milliseconds after, int stop) {
+    if (::pipe2(cancel_, O_CLOEXEC) != 0 || ::pipe2(quit_, O_CLOEXEC) != 0) return;  // no deadline, still a check
+    timer_ = std::thread([this, after, stop] {
+      const Clock::time_point end = Clock::now() + after;
+      for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;  // time is up
+        pollfd fds[2] = {{quit_[0], POLLIN, 0}, {stop, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 60000)));
+        if (ready < 0 && errno != EINTR) return;
+        if (ready > 0 && fds[0].revents != 0) return;  // the run ended in time
+        if (ready > 0 && fds[1].revents != 0) break;   // asked to end
+      }
       const unsigned char signal = SIGTERM;
-      while (::write(fds_[1], &signal, 1) < 0 && errno == EINTR) {
+      while (::write(cancel_[1], &signal, 1) < 0 && errno == EINTR) {
       }
     });
   }
   ~Deadline() {
-    {
-      std::lock_guard lock(mutex_);
-      stopped_ = true;
+    if (timer_.joinable()) {
+      const unsigned char quit = 1;
+      while (::write(quit_[1], &quit, 1) < 0 && errno == EINTR) {
+      }
+      timer_.join();
     }
-    changed_.notify_all();
-    if (timer_.joinable()) timer_.join();
-    for (int fd : fds_) {
+    for (int fd : {cancel_[0], cancel_[1], quit_[0], quit_[1]}) {
       if (fd >= 0) ::close(fd);
     }
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
-  int fd() const { return fds_[0]; }
+  int fd() const { return cancel_[0]; }
 
  private:
-  int fds_[2];
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stopped_ = false;
+  int cancel_[2] = {-1, -1};
+  int quit_[2] = {-1, -1};
   std::thread timer_;
 };
 
@@ -78,8 +88,8 @@ struct Run {
   Clock::duration took{};
 };
 
-Run runQuery(const std::string& repo, std::vector<std::string> options, std::chrono::milliseconds timeout) {
-  Deadline deadline(timeout);
+Run runQuery(const std::string& repo, std::vector<std::string> options, const CheckOptions& check) {
+  Deadline deadline(check.timeout, check.stop);
   const Clock::time_point start = Clock::now();
   Run run{backend::capture(backend::query(repo, std::move(options)), backend::Capture::standardOutput,
                            deadline.fd()),
@@ -134,16 +144,23 @@ class Checker {
  public:
   Checker(std::string repo, const CheckOptions& options) : repo_(std::move(repo)), options_(options) {}
 
+  // The sections of the commands run, in order; fewer when a stop came.
   std::vector<Section> run() {
     if (!scriptPresent()) return std::move(sections_);
     const std::optional<records::catalog> catalog = checkCatalogue();
-    checkPlan(catalog);
-    const std::vector<records::backupChoice> backups = checkList<records::backupChoice>(
-        "--list-backups", [](std::string_view json) { return records::decodeBackups(json); });
-    const std::vector<records::proposalChoice> proposals = checkList<records::proposalChoice>(
-        "--list-proposals", [](std::string_view json) { return records::decodeProposals(json); });
-    checkBackupPlan(backups);
-    checkDiff(proposals);
+    if (!readable(options_.stop)) checkPlan(catalog);
+    std::vector<records::backupChoice> backups;
+    if (!readable(options_.stop)) {
+      backups = checkList<records::backupChoice>(
+          "--list-backups", [](std::string_view json) { return records::decodeBackups(json); });
+    }
+    std::vector<records::proposalChoice> proposals;
+    if (!readable(options_.stop)) {
+      proposals = checkList<records::proposalChoice>(
+          "--list-proposals", [](std::string_view json) { return records::decodeProposals(json); });
+    }
+    if (!readable(options_.stop)) checkBackupPlan(backups);
+    if (!readable(options_.stop)) checkDiff(proposals);
     return std::move(sections_);
   }
 
@@ -167,13 +184,21 @@ class Checker {
   // Runs a query into `section`; its output when it ended with status 0.
   std::optional<Run> query(Section& section, std::vector<std::string> options) {
     const std::string option = options.front();
-    Run run = runQuery(repo_, std::move(options), options_.timeout);
+    if (stopped(section)) return std::nullopt;
+    Run run = runQuery(repo_, std::move(options), options_);
     section.took = run.took;
+    if (stopped(section)) return std::nullopt;
     if (std::optional<Finding> failure = runFailure(run, option, options_.timeout)) {
       section.findings.push_back(std::move(*failure));
       return std::nullopt;
     }
     return run;
+  }
+
+  bool stopped(Section& section) const {
+    if (!readable(options_.stop)) return false;
+    section.remark = "not finished: the program was asked to end";
+    return true;
   }
 
   std::optional<records::catalog> checkCatalogue() {

@@ -14,6 +14,9 @@ struct CheckOptions {
   std::chrono::milliseconds timeout{30000};
   // Colour the report (a terminal, and NO_COLOR unset or empty).
   bool colour = false;
+  // Readable once the program is asked to end: the running query is ended
+  // and no other runs. -1 for none.
+  int stop = -1;
 };
 
 // The options as the environment gives them: OMBREL_CHECK_TIMEOUT in seconds

@@ -78,10 +78,15 @@ int runWorkflow(const wizard::model& final, const std::optional<Owner>& owner) {
 }
 
 // `--check`: the queries only; what they leave behind is ended with them.
+// A signal that asks us to end ends the running query first, then us by it.
 int runCheck(const std::string& repo) {
+  base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+  CheckOptions options = checkOptionsFor(stdout);
+  if (stop) options.stop = stop.value()->fd();
   backend::adoptOrphans(true);
-  const int status = check(repo, stdout, checkOptionsFor(stdout));
+  const int status = check(repo, stdout, options);
   backend::endDescendants();
+  if (const int signal = stop ? stop.value()->received() : 0) StopSignals::endBy(signal);
   return status;
 }
 

@@ -2,13 +2,16 @@
 // copies of it whose backend is broken in one way each.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/files.hpp"
 #include "support/run_program.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
@@ -172,6 +175,34 @@ TEST(Check, BrokenBackends) {
     EXPECT_NE(ran.out.find(c.finding), std::string::npos) << "expected: " << c.finding << "\nreport:\n" << ran.out;
     EXPECT_EQ(ran.out.find(c.status == 0 ? "error:" : "\n0 errors"), std::string::npos) << ran.out;
   }
+}
+
+// Asked to end meanwhile, the checker ends the running query with what it
+// started, runs no other, and ends by the same signal.
+TEST(Check, ASignalEndsTheQueryAndTheChecker) {
+  BrokenDemo repo(Edits{{"    elif args.list_backups:\n",
+                         "    elif args.list_backups:\n"
+                         "        import subprocess, time\n"
+                         "        child = subprocess.Popen([\"sleep\", \"600\"])\n"
+                         "        open(os.path.join(REPO, \"pids\"), \"w\").write(\"%d %d\" % (os.getpid(), child.pid))\n"
+                         "        time.sleep(600)\n"}});
+  const std::string pidFile = repo.root() + "/pids";
+  std::vector<pid_t> pids;
+  const testsupport::Ran ran = testsupport::runProgram(
+      {OMBREL_BINARY, "-C", repo.root(), "--check"}, "/", testsupport::environmentWith({"OMBREL_CHECK_TIMEOUT=600"}),
+      [&](pid_t checker) {
+        EXPECT_TRUE(testsupport::eventually([&] { return !testsupport::readFile(pidFile).value_or("").empty(); }));
+        std::istringstream in(testsupport::readFile(pidFile).value_or(""));
+        for (pid_t pid; in >> pid;) pids.push_back(pid);
+        ::kill(checker, SIGTERM);
+      });
+  EXPECT_EQ(ran.signal, SIGTERM) << ran.out << ran.err;
+  ASSERT_EQ(pids.size(), 2u);
+  for (pid_t pid : pids) {
+    EXPECT_TRUE(testsupport::eventually([&] { return testsupport::ended(pid); })) << pid << " still runs";
+    if (!testsupport::ended(pid)) ::kill(pid, SIGKILL);
+  }
+  EXPECT_EQ(ran.out.find("--list-proposals"), std::string::npos) << ran.out;
 }
 
 TEST(Check, AMissingBackendIsOneErrorAndNothingRuns) {
