@@ -168,8 +168,9 @@ class Checker {
   bool scriptPresent() {
     const std::string script = backend::scriptPath(repo_);
     struct stat st {};
-    if (::stat(script.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
-    const std::string why = ::stat(script.c_str(), &st) != 0 ? std::strerror(errno) : "not a regular file";
+    const bool found = ::stat(script.c_str(), &st) == 0;
+    if (found && S_ISREG(st.st_mode)) return true;
+    const std::string why = found ? "not a regular file" : std::strerror(errno);
     sections_.push_back(Section{"lib/rice.py", std::nullopt,
                                 {Finding{Severity::error, "no backend script at " + script + ": " + why}},
                                 {}});
