@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/files.hpp"
+#include "support/pty_process.hpp"
 #include "support/run_program.hpp"
 #include "support/wait.hpp"
 
@@ -203,6 +204,34 @@ TEST(Check, ASignalEndsTheQueryAndTheChecker) {
     if (!testsupport::ended(pid)) ::kill(pid, SIGKILL);
   }
   EXPECT_EQ(ran.out.find("--list-proposals"), std::string::npos) << ran.out;
+}
+
+// Colour on a terminal, unless NO_COLOR is set and not empty; never without one.
+TEST(Check, ColourOnlyOnATerminalWithoutNoColor) {
+  BrokenDemo repo(Edits{{"\"count\": len(b[\"files\"])", "\"cont\": len(b[\"files\"])"}});
+  std::vector<std::string> environment;
+  for (char** e = ::environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("NO_COLOR=")) environment.emplace_back(*e);
+  }
+  for (const char* noColor : {"", "NO_COLOR=", "NO_COLOR=1"}) {
+    SCOPED_TRACE(noColor);
+    std::vector<std::string> env = environment;
+    if (*noColor != '\0') env.emplace_back(noColor);
+    testsupport::LaunchOptions options;
+    options.argv = {OMBREL_BINARY, "-C", repo.root(), "--check"};
+    options.environment = env;
+    testsupport::PtyProcess term(options);
+    const auto status = term.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    const bool coloured = std::string_view(noColor) != "NO_COLOR=1";
+    EXPECT_EQ(term.output().find("\x1b[33mwarning\x1b[0m") != std::string::npos, coloured) << term.output();
+    EXPECT_EQ(term.output().find('\x1b') != std::string::npos, coloured) << term.output();
+    EXPECT_NE(term.normalScreenText().find("warning: line 4, column 5: unknown key \"cont\""), std::string::npos)
+        << term.output();
+  }
+  const testsupport::Ran piped = check(repo.root());
+  EXPECT_EQ(piped.out.find('\x1b'), std::string::npos) << piped.out;
 }
 
 TEST(Check, AMissingBackendIsOneErrorAndNothingRuns) {
