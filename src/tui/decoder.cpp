@@ -11,12 +11,30 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
+enum class Utf8 { valid, incomplete, invalid };
+
+// The UTF-8 character at the front of `s`; sets `length` and `point` when
+// valid. One reading of UTF-8 for the whole program: base::utf8::decode.
+Utf8 utf8At(std::string_view s, std::size_t& length, std::uint32_t& point) {
+  const base::utf8::Sequence sequence = base::utf8::decode(s);
+  switch (sequence.form) {
+    case base::utf8::Form::incomplete: return Utf8::incomplete;
+    case base::utf8::Form::invalid: return Utf8::invalid;
+    case base::utf8::Form::valid: break;
+  }
+  length = sequence.length;
+  point = static_cast<std::uint32_t>(sequence.point);
+  return Utf8::valid;
+}
+
 // Valid UTF-8 of `s` with every invalid byte left out; control bytes stay.
 std::string validUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    if (const std::size_t length = base::utf8::validLength(s.substr(i))) {
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    if (utf8At(s.substr(i), length, point) == Utf8::valid) {
       out.append(s.substr(i, length));
       i += length;
     } else {
@@ -68,6 +86,9 @@ KeyEvent controlKey(unsigned char b) {
 
 bool isControl(unsigned char b) { return b < 0x20 || b == 0x7f; }
 
+// C1 controls, U+0080 to U+009F, are not characters.
+bool isC1(std::uint32_t point) { return point >= 0x80 && point < 0xa0; }
+
 // Keys that end an escape sequence with a letter, in both the CSI and SS3 forms.
 bool letterKey(char final, KeyEvent& key) {
   switch (final) {
@@ -79,6 +100,26 @@ bool letterKey(char final, KeyEvent& key) {
     case 'F': key = named(KeyKind::end, "end"); return true;
     default: return false;
   }
+}
+
+// The application keypad's own keys (ESC O and a letter): Enter, and the
+// keypad's characters, which count as the same characters typed.
+bool keypadKey(char final, KeyEvent& key) {
+  static constexpr std::string_view keypad = "*+,-./0123456789";
+  if (final == 'M') {
+    key = named(KeyKind::enter, "enter");
+  } else if (final >= 'j' && final <= 'y') {
+    key = characters(std::string(1, keypad[static_cast<std::size_t>(final - 'j')]));
+  } else if (final == 'X') {
+    key = characters("=");
+  } else if (final == 'I') {
+    key = named(KeyKind::tab, "tab");
+  } else if (final == ' ') {
+    key = named(KeyKind::space, " ");
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // Keys of the form ESC [ number ~.
@@ -167,72 +208,7 @@ void Decoder::feedPaste(std::vector<KeyEvent>& out) {
 bool Decoder::decodeOne(std::vector<KeyEvent>& out, std::size_t& used) {
   const std::string_view s = buffer_;
   const auto b = static_cast<unsigned char>(s[0]);
-
-  if (b == kEsc) {
-    if (s.size() == 1) return false;
-    const auto next = static_cast<unsigned char>(s[1]);
-    if (next == '[') {
-      std::size_t i = 2;
-      while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
-      const std::size_t paramsEnd = i;
-      while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
-      if (i == s.size()) return false;
-      if (s[i] < 0x40 || s[i] > 0x7e) {
-        used = i;  // broken sequence: drop it, go on with the byte that broke it
-        return true;
-      }
-      used = i + 1;
-      if (paramsEnd != i) return true;  // intermediate bytes: nothing we know
-      KeyEvent key;
-      switch (csiKey(s.substr(2, paramsEnd - 2), s[i], key)) {
-        case Csi::key: out.push_back(std::move(key)); break;
-        case Csi::pasteStart: inPaste_ = true; break;
-        case Csi::none: break;
-      }
-      return true;
-    }
-    if (next == 'O') {
-      if (s.size() == 2) return false;
-      KeyEvent key;
-      if (s[2] >= 0x40 && s[2] <= 0x7e) {
-        used = 3;
-        if (letterKey(s[2], key)) out.push_back(std::move(key));
-        return true;
-      }
-      used = 2;
-      out.push_back(withAlt(characters("O")));
-      return true;
-    }
-    if (next == kEsc) {
-      used = 1;
-      out.push_back(controlKey(b));
-      return true;
-    }
-    if (isControl(next)) {
-      used = 2;
-      out.push_back(withAlt(controlKey(next)));
-      return true;
-    }
-    if (next == ' ') {
-      used = 2;
-      out.push_back(withAlt(named(KeyKind::space, " ")));
-      return true;
-    }
-    const auto [form, length, point] = base::utf8::decode(s.substr(1));
-    switch (form) {
-      case base::utf8::Form::incomplete: return false;
-      case base::utf8::Form::invalid:
-        used = 1;
-        out.push_back(controlKey(b));
-        return true;
-      case base::utf8::Form::valid:
-        used = 1 + length;
-        if (point >= 0x80 && point < 0xa0) return true;  // C1 control: nothing
-        out.push_back(withAlt(characters(std::string(s.substr(1, length)))));
-        return true;
-    }
-  }
-
+  if (b == kEsc) return decodeEscape(s, out, used);
   if (isControl(b)) {
     used = 1;
     out.push_back(controlKey(b));
@@ -243,31 +219,109 @@ bool Decoder::decodeOne(std::vector<KeyEvent>& out, std::size_t& used) {
     out.push_back(named(KeyKind::space, " "));
     return true;
   }
+  return decodeText(s, out, used);
+}
 
-  // A run of printable characters; invalid bytes inside it are skipped.
-  std::string text;
+// ESC and what follows it: CSI, SS3, Alt with a key, or ESC alone.
+bool Decoder::decodeEscape(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used) {
+  if (s.size() == 1) return false;
+  const auto next = static_cast<unsigned char>(s[1]);
+  if (next == '[') return decodeCsi(s, out, used);
+  if (next == 'O') return decodeSs3(s, out, used);
+  if (next == kEsc) {
+    used = 1;
+    out.push_back(controlKey(kEsc));
+    return true;
+  }
+  if (isControl(next)) {
+    used = 2;
+    out.push_back(withAlt(controlKey(next)));
+    return true;
+  }
+  if (next == ' ') {
+    used = 2;
+    out.push_back(withAlt(named(KeyKind::space, " ")));
+    return true;
+  }
+  std::size_t length = 0;
+  std::uint32_t point = 0;
+  switch (utf8At(s.substr(1), length, point)) {
+    case Utf8::incomplete: return false;
+    case Utf8::invalid:
+      used = 1;
+      out.push_back(controlKey(kEsc));
+      return true;
+    case Utf8::valid:
+      used = 1 + length;
+      if (!isC1(point)) out.push_back(withAlt(characters(std::string(s.substr(1, length)))));
+      return true;
+  }
+  return true;
+}
+
+// ESC [ parameters intermediates final.
+bool Decoder::decodeCsi(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used) {
+  std::size_t i = 2;
+  while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
+  const std::size_t paramsEnd = i;
+  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2f) ++i;
+  if (i == s.size()) return false;
+  if (s[i] < 0x40 || s[i] > 0x7e) {
+    used = i;  // broken sequence: drop it, go on with the byte that broke it
+    return true;
+  }
+  used = i + 1;
+  if (paramsEnd != i) return true;  // intermediate bytes: nothing we know
+  KeyEvent key;
+  switch (csiKey(s.substr(2, paramsEnd - 2), s[i], key)) {
+    case Csi::key: out.push_back(std::move(key)); break;
+    case Csi::pasteStart: inPaste_ = true; break;
+    case Csi::none: break;
+  }
+  return true;
+}
+
+// ESC O final: cursor keys in application mode and the application keypad.
+bool Decoder::decodeSs3(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used) {
+  if (s.size() == 2) return false;
+  if ((s[2] >= 0x40 && s[2] <= 0x7e) || s[2] == ' ') {
+    used = 3;
+    KeyEvent key;
+    if (letterKey(s[2], key) || keypadKey(s[2], key)) out.push_back(std::move(key));
+    return true;
+  }
+  used = 2;
+  out.push_back(withAlt(characters("O")));
+  return true;
+}
+
+// One typed character per event, so that each key press is acted on however
+// many arrive in one read. Invalid bytes and C1 controls before it are skipped.
+bool Decoder::decodeText(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (isControl(c) || c == ' ') break;
-    const auto [form, length, point] = base::utf8::decode(s.substr(i));
-    if (form == base::utf8::Form::incomplete) {
+    std::size_t length = 0;
+    std::uint32_t point = 0;
+    const Utf8 state = utf8At(s.substr(i), length, point);
+    if (state == Utf8::incomplete) {
       if (i == 0) return false;
       break;
     }
-    if (form == base::utf8::Form::invalid) {
+    if (state == Utf8::invalid) {
       ++i;
       continue;
     }
-    if (point >= 0x80 && point < 0xa0) {  // C1 controls are not characters
+    if (isC1(point)) {
       i += length;
       continue;
     }
-    text.append(s.substr(i, length));
-    i += length;
+    out.push_back(characters(std::string(s.substr(i, length))));
+    used = i + length;
+    return true;
   }
   used = i;
-  if (!text.empty()) out.push_back(characters(std::move(text)));
   return true;
 }
 

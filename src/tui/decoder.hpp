@@ -35,6 +35,11 @@ class Decoder {
   // Decodes one event from the front of buffer_; returns false when the front
   // is incomplete. Sets `used` to the bytes consumed (possibly without an event).
   bool decodeOne(std::vector<KeyEvent>& out, std::size_t& used);
+  // The same for each kind of sequence; `s` is the front of buffer_.
+  bool decodeEscape(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used);
+  bool decodeCsi(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used);
+  bool decodeSs3(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used);
+  bool decodeText(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used);
   void feedPaste(std::vector<KeyEvent>& out);
 
   std::string buffer_;  // bytes not yet decoded

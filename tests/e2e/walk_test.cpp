@@ -45,11 +45,10 @@ TEST(Walk, TicksOnEveryStageReachThePlanAsTheSelection) {
   ASSERT_TRUE(w.toggle("tidewm (optional)", "[✓]"));
   ASSERT_TRUE(w.pressToCursor(keys::up, "desktop"));
   ASSERT_TRUE(w.toggle("desktop", "[ ]"));
-  // Neither Shift+Q nor two keys read as one event do anything: the next "k"
+  // Shift+Q does nothing; keys read together act one by one: up, down, up
   // moves from "desktop" to "base".
   ASSERT_TRUE(w.sendAndDrain("Q"));
-  ASSERT_TRUE(w.sendAndDrain("jj"));
-  ASSERT_TRUE(w.pressToCursor("k", "base"));
+  ASSERT_TRUE(w.pressToCursor("kjk", "base"));
   ASSERT_TRUE(w.pressToStage(keys::enter, "Optional app configs"));
 
   // Stage 2: "autostart" is not offered here and survives it.

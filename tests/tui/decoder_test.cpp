@@ -68,7 +68,7 @@ TEST(Decoder, KeysFromBytes) {
   const std::vector<Case> cases = {
       {"one letter", {"q"}, {chars("q")}},
       {"upper case stays", {"Q"}, {chars("Q")}},
-      {"a run read together is one event", {"jj"}, {chars("jj")}},
+      {"characters read together are one event each", {"jjq"}, {chars("j"), chars("j"), chars("q")}},
       {"runs in separate reads stay apart", {"j", "j"}, {chars("j"), chars("j")}},
       {"space is its own kind and splits runs", {"a b"}, {chars("a"), key(KeyKind::space, " "), chars("b")}},
       {"carriage return is enter", {"\r"}, {enter}},
@@ -100,7 +100,10 @@ TEST(Decoder, KeysFromBytes) {
       {"delete split across reads", {"\x1b[", "3", "~"}, {key(KeyKind::del, "delete")}},
       {"multi-byte character split across reads", {"\xc3", "\xa9"}, {chars("\xc3\xa9")}},
       {"four-byte character split three ways", {"\xf0\x9f", "\x99", "\x82"}, {chars("\xf0\x9f\x99\x82")}},
-      {"a run with multi-byte characters", {"gr\xc3\xbc\xc3\x9f"}, {chars("gr\xc3\xbc\xc3\x9f")}},
+      {"multi-byte characters read together are one event each",
+       {"g\xc3\xbc\xf0\x9f\x99\x82"},
+       {chars("g"), chars("\xc3\xbc"), chars("\xf0\x9f\x99\x82")}},
+      {"a character split across reads after whole ones", {"ab\xc3", "\xa9"}, {chars("a"), chars("b"), chars("\xc3\xa9")}},
       {"bracketed paste is one event", {"\x1b[200~hello world\x1b[201~"}, {paste("hello world")}},
       {"paste keeps control bytes", {"\x1b[200~a\r\tb\x1b\x03\x1b[201~"}, {paste("a\r\tb\x1b\x03")}},
       {"paste split over reads, markers split too",
@@ -128,6 +131,13 @@ TEST(Decoder, KeysFromBytes) {
        {"\x1b\xed\xa0"},
        {key(KeyKind::escape, "esc")}},
       {"shift+tab", {"\x1b[Z"}, {key(KeyKind::control, "shift+tab")}},
+      {"keypad enter in application mode", {"\x1bOM"}, {enter}},
+      {"keypad keys in application mode are their characters",
+       {"\x1bOp\x1bOy\x1bOj\x1bOm\x1bOn\x1bOX"},
+       {chars("0"), chars("9"), chars("*"), chars("-"), chars("."), chars("=")}},
+      {"keypad tab and space in application mode", {"\x1bOI\x1bO "}, {key(KeyKind::tab, "tab"), key(KeyKind::space, " ")}},
+      {"keypad cursor keys in application mode", {"\x1bOC\x1bOD"}, {key(KeyKind::right, "right"), key(KeyKind::left, "left")}},
+      {"keypad enter split across reads", {"\x1bO", "M"}, {enter}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

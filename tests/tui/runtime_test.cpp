@@ -98,7 +98,7 @@ TEST(Runtime, KeysArriveWithTheirNames) {
       {"letter", "a", "last: a"},
       {"arrow", std::string(keys::up), "last: up"},
       {"lone escape after a pause", std::string(keys::escape), "last: esc"},
-      {"two letters in one read", "jj", "last: jj"},
+      {"two letters in one read are two keys", "jk", "last: k"},
       {"paste", keys::paste("hi there"), "last: [hi there]"},
       {"alt chord", "\x1bk", "last: alt+k"},
       {"space", " ", "last:"},
