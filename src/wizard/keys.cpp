@@ -2,6 +2,7 @@
 // entry by its kind.
 #include "wizard/keys.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,40 @@ void lineDown(model& m) {
   if (m.scroll < count - 1) ++m.scroll;
 }
 
+// PgUp and PgDn move by a page (the rows or lines shown at once), Home and End
+// to either end: `position` stays within 0 to `last`, and End puts it on `end`.
+// False for any other key.
+bool pageKey(std::string_view name, int page, int last, int end, int& position) {
+  if (name == "pgup") {
+    position -= page;
+  } else if (name == "pgdown") {
+    position += page;
+  } else if (name == "home") {
+    position = 0;
+  } else if (name == "end") {
+    position = end;
+  } else {
+    return false;
+  }
+  position = std::clamp(position, 0, std::max(last, 0));
+  return true;
+}
+
+int pageHeight(const model& m) { return std::max(m.height - 10, 5); }
+
+// On list stages the cursor moves; End is the last row.
+bool rowPageKey(model& m, std::string_view name) {
+  const int last = static_cast<int>(m.rows.size()) - 1;
+  return pageKey(name, pageHeight(m), last, last, m.cursor);
+}
+
+// On previews the text scrolls; End shows the last page whole.
+bool linePageKey(model& m, std::string_view name) {
+  if (name != "pgup" && name != "pgdown" && name != "home" && name != "end") return false;
+  const int count = static_cast<int>(previewWrapped(m)->count());
+  return pageKey(name, pageHeight(m), count - 1, count - pageHeight(m), m.scroll);
+}
+
 bool isUp(std::string_view name) { return name == "k" || name == "up"; }
 bool isDown(std::string_view name) { return name == "j" || name == "down"; }
 
@@ -77,6 +112,7 @@ void toggle(model& m) {
 }
 
 Cmd selectionStageKey(model& m, std::string_view name) {
+  if (rowPageKey(m, name)) return {};
   if (isUp(name)) {
     rowUp(m);
   } else if (isDown(name)) {
@@ -100,6 +136,7 @@ Cmd selectionStageKey(model& m, std::string_view name) {
 }
 
 Cmd listStageKey(model& m, std::string_view name) {
+  if (rowPageKey(m, name)) return {};
   if (isUp(name)) {
     rowUp(m);
   } else if (isDown(name)) {
@@ -131,6 +168,7 @@ Cmd listStageKey(model& m, std::string_view name) {
 }
 
 Cmd previewStageKey(model& m, std::string_view name) {
+  if (linePageKey(m, name)) return {};
   if (isUp(name)) {
     lineUp(m);
   } else if (isDown(name)) {

@@ -26,6 +26,10 @@ tui::KeyEvent key(std::string name) {
   else if (name == "delete") k.kind = tui::KeyKind::del;
   else if (name == "ctrl+c") k.kind = tui::KeyKind::ctrlC;
   else if (name == "tab") k.kind = tui::KeyKind::tab;
+  else if (name == "pgup") k.kind = tui::KeyKind::pageUp;
+  else if (name == "pgdown") k.kind = tui::KeyKind::pageDown;
+  else if (name == "home") k.kind = tui::KeyKind::home;
+  else if (name == "end") k.kind = tui::KeyKind::end;
   else if (name.starts_with("alt+")) {
     k.alt = true;
     k.runes = name.substr(4);
@@ -434,6 +438,69 @@ TEST(Update, PreviewLinesScrollWithinTheText) {
       EXPECT_EQ(next.scroll, c.after);
       EXPECT_EQ(effect(cmd), "none");
     }
+  }
+}
+
+// A page is the rows or lines shown at once: the height less 10, at least 5.
+TEST(Update, PageKeysMoveByAPageOrToEitherEnd) {
+  struct Case {
+    const char* name;
+    int height;
+    int count;  // rows, or preview lines
+    int before;
+    std::string key;
+    int rowsAfter;   // the cursor on list stages
+    int linesAfter;  // the scroll on preview stages
+  };
+  const Case cases[] = {
+      {"page down", 20, 40, 3, "pgdown", 13, 13},
+      {"page down stops at the last", 20, 40, 35, "pgdown", 39, 39},
+      {"page up", 20, 40, 25, "pgup", 15, 15},
+      {"page up stops at the first", 20, 40, 4, "pgup", 0, 0},
+      {"a low window pages by 5", 12, 40, 0, "pgdown", 5, 5},
+      {"home", 20, 40, 17, "home", 0, 0},
+      {"end: the last row, or the last page of lines whole", 20, 40, 2, "end", 39, 30},
+      {"end on a text shorter than a page", 20, 4, 1, "end", 3, 0},
+      {"page down with one row or line", 20, 1, 0, "pgdown", 0, 0},
+      {"end on an empty list", 20, 0, 0, "end", 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<row> rows;
+    std::string lines;
+    for (int i = 0; i < c.count; ++i) {
+      rows.push_back({"r" + std::to_string(i), "", false});
+      lines += (i > 0 ? "\n" : "") + std::to_string(i);
+    }
+    for (int stage : {stagePreset, stageSections, stageFlatpaks, stageBackups, stageProposals}) {
+      SCOPED_TRACE(std::string(c.name) + " on stage " + std::to_string(stage));
+      model before = withRows(stage, rows, c.before);
+      before.height = c.height;
+      auto [next, cmd] = Update(before, key(c.key));
+      EXPECT_EQ(next.cursor, c.rowsAfter);
+      before.cursor = next.cursor;
+      EXPECT_EQ(next, before);  // nothing else changes
+      EXPECT_EQ(effect(cmd), "none");
+    }
+    if (c.count == 0) continue;  // a preview always has a line
+    for (int stage : {stagePreview, stageBackupPreview, stageProposalDiff}) {
+      SCOPED_TRACE(std::string(c.name) + " on stage " + std::to_string(stage));
+      model before = withPreview(withRows(stage, {}), lines, c.before);
+      before.height = c.height;
+      auto [next, cmd] = Update(before, key(c.key));
+      EXPECT_EQ(next.scroll, c.linesAfter);
+      before.scroll = next.scroll;
+      EXPECT_EQ(next, before);
+      EXPECT_EQ(effect(cmd), "none");
+    }
+  }
+}
+
+TEST(Update, PageKeysWaitWhileAJobRuns) {
+  model before = withRows(stageSections, backupRows(), 0);
+  before.loading = true;
+  for (const char* name : {"pgdown", "end"}) {
+    auto [next, cmd] = Update(before, key(name));
+    EXPECT_EQ(next, before) << name;
   }
 }
 
