@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -136,6 +137,9 @@ int main(int argc, char** argv) {
 
   const tui::Program<wizard::model, wizard::Msg> program = wizardProgram(repo.value());
   tui::Options options;
+  const char* term = std::getenv("TERM");
+  options.colours = tui::colourDepth(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
+  options.dumb = tui::dumbTerminal(term);
   // A job still running when the wizard ends must not outlive it, nor
   // anything a backend run left behind; also when a signal ends the wizard.
   options.onStop = [] {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tui/colours.hpp"
 #include "tui/events.hpp"
 
 namespace tui {
@@ -16,6 +17,9 @@ std::string fitLine(std::string_view line, int cells);
 
 class Renderer {
  public:
+  // Colours are sent as `colours` allows (see withColours).
+  explicit Renderer(ColourDepth colours = ColourDepth::direct) : colours_(colours) {}
+
   // The bytes that turn the screen drawn last into `view` on a screen of
   // `size`: only changed lines are written, each cut to the width and cleared
   // to its end, everything below the last line is cleared, and the whole frame
@@ -30,6 +34,7 @@ class Renderer {
   std::vector<std::string> shown_;  // lines on the screen, as written
   WindowSize size_;
   bool full_ = true;
+  ColourDepth colours_;
 };
 
 }  // namespace tui

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "tui/colours.hpp"
 #include "tui/events.hpp"
 
 namespace tui {
@@ -31,6 +32,10 @@ struct Options {
   // termination signal ends it), before the terminal is handed back: the place
   // to end work that jobs started.
   std::function<void()> onStop;
+  // How colours are sent (see colourDepth).
+  ColourDepth colours = ColourDepth::direct;
+  // The terminal cannot show a full screen (TERM=dumb): `run` fails at once.
+  bool dumb = false;
 };
 
 // Runs `program` on `initial` until an update returns Quit. Msg must be

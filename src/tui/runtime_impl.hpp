@@ -15,7 +15,7 @@ namespace tui {
 
 template <class Model, class Msg>
 base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const Options& options) {
-  auto opened = detail::Session::open(options.input, options.output);
+  auto opened = detail::Session::open(options.input, options.output, options.colours, options.dumb);
   if (!opened) return opened.error();
   detail::Session& session = *opened.value();
 
@@ -47,18 +47,23 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
       std::thread([job = std::move(*job), mailbox]() { mailbox->post(job()); }).detach();
     }
   };
-  // The model is moved through `update`, never copied.
+  // The model is moved through `update`, never copied. Drawing waits until
+  // every message that was waiting has been handled: a burst of keys or a
+  // resize storm costs one frame, not one per message.
   auto deliver = [&](Msg message) {
     if (quit) return;
     auto [next, command] = program.update(std::move(model), std::move(message));
     model = std::move(next);
     perform(std::move(command));
+  };
+  auto draw = [&] {
     if (!quit) session.draw(program.view(model));
   };
 
   try {
     perform(program.init(model));
     deliver(Msg(session.size()));
+    draw();
     while (!quit) {
       detail::Input in = session.wait(mailbox->wakeup().fd());
       if (in.terminate != 0) {
@@ -69,13 +74,12 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
         failure = base::Error{*in.failure};
         break;
       }
-      const bool repaint = in.repaint && !in.size && in.keys.empty() && !in.woken;
       if (in.size) deliver(Msg(*in.size));
       for (KeyEvent& key : in.keys) deliver(Msg(std::move(key)));
       if (in.woken) {
         for (Msg& message : mailbox->take()) deliver(std::move(message));
       }
-      if (repaint) session.draw(program.view(model));
+      draw();
     }
   } catch (const std::exception& e) {
     failure = base::Error{std::string("terminal UI: ") + e.what()};

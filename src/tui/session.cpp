@@ -16,18 +16,22 @@ namespace {
 constexpr int kSequenceWaitMs = 50;
 // How long a bracketed paste may stall before it is taken as it stands.
 constexpr int kPasteWaitMs = 1000;
+// How much input one batch takes before the screen is drawn again: a flood
+// of input still shows progress now and then.
+constexpr std::size_t kBatchBytes = 256 * 1024;
 
 }  // namespace
 
-base::Result<std::unique_ptr<Session>> Session::open(int input, int output) {
-  auto terminal = Terminal::open(input, output);
+base::Result<std::unique_ptr<Session>> Session::open(int input, int output, ColourDepth colours, bool dumb) {
+  auto terminal = Terminal::open(input, output, dumb);
   if (!terminal) return terminal.error();
-  std::unique_ptr<Session> session(new Session(std::move(terminal).value()));
+  std::unique_ptr<Session> session(new Session(std::move(terminal).value(), colours));
   session->input_ = input;
   return session;
 }
 
-Session::Session(std::unique_ptr<Terminal> terminal) : terminal_(std::move(terminal)), size_(terminal_->size()) {}
+Session::Session(std::unique_ptr<Terminal> terminal, ColourDepth colours)
+    : terminal_(std::move(terminal)), renderer_(colours), size_(terminal_->size()) {}
 
 void Session::onSignals(Input& in) {
   unsigned char signals[64];
@@ -60,6 +64,25 @@ void Session::onSignals(Input& in) {
   }
 }
 
+// Reads what the terminal has sent, and goes on while more is already
+// waiting, so that keys written at once are handled as one batch.
+void Session::readWaiting(Input& in) {
+  char buffer[4096];
+  for (std::size_t total = 0; total < kBatchBytes;) {
+    const ssize_t n = ::read(input_, buffer, sizeof buffer);
+    if (n > 0) {
+      for (KeyEvent& key : decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n))))
+        in.keys.push_back(std::move(key));
+      total += static_cast<std::size_t>(n);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      in.failure = "the terminal's input has ended";
+      return;
+    }
+    pollfd more{input_, POLLIN, 0};
+    if (::poll(&more, 1, 0) <= 0 || !(more.revents & POLLIN)) return;
+  }
+}
+
 Input Session::wait(int wakeFd) {
   Input in;
   for (;;) {
@@ -80,15 +103,7 @@ Input Session::wait(int wakeFd) {
       continue;
     }
     if (fds[1].revents & POLLIN) onSignals(in);
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buffer[4096];
-      const ssize_t n = ::read(input_, buffer, sizeof buffer);
-      if (n > 0) {
-        in.keys = decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        in.failure = "the terminal's input has ended";
-      }
-    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readWaiting(in);
     if (fds[2].revents & POLLIN) in.woken = true;
     if (in.size || !in.keys.empty() || in.woken || in.repaint || in.terminate || in.failure) return in;
   }

@@ -27,8 +27,9 @@ struct Input {
 
 class Session {
  public:
-  // Takes over the terminal on `input` and `output` (see Terminal::open).
-  static base::Result<std::unique_ptr<Session>> open(int input, int output);
+  // Takes over the terminal on `input` and `output` (see Terminal::open),
+  // drawing colours as `colours` allows.
+  static base::Result<std::unique_ptr<Session>> open(int input, int output, ColourDepth colours, bool dumb);
 
   // The window's size in cells, as last seen.
   WindowSize size() const { return size_; }
@@ -39,7 +40,8 @@ class Session {
   // a short pause.
   Input wait(int wakeFd);
 
-  // Draws `view`, writing only what changed since the last frame.
+  // Draws `view`, writing only what changed since the last frame. Nothing is
+  // written when nothing changed.
   void draw(std::string_view view);
 
   // Hands the terminal back; safe to repeat. Fails when its settings could
@@ -50,8 +52,9 @@ class Session {
   [[noreturn]] void die(int signal) { terminal_->die(signal); }
 
  private:
-  explicit Session(std::unique_ptr<Terminal> terminal);
+  Session(std::unique_ptr<Terminal> terminal, ColourDepth colours);
   void onSignals(Input& in);
+  void readWaiting(Input& in);
 
   std::unique_ptr<Terminal> terminal_;
   Decoder decoder_;

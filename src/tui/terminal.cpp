@@ -127,9 +127,10 @@ termios rawFrom(const termios& saved) {
 
 }  // namespace
 
-base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output) {
+base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output, bool dumb) {
   if (!::isatty(input)) return base::Error{"cannot start the terminal UI: standard input is not a terminal"};
   if (!::isatty(output)) return base::Error{"cannot start the terminal UI: standard output is not a terminal"};
+  if (dumb) return base::Error{"cannot start the terminal UI: TERM is dumb, a terminal that cannot show a full screen"};
   if (state.input != -1) return base::Error{"cannot start the terminal UI: it is already running"};
   termios saved{};
   if (::tcgetattr(input, &saved) != 0)

@@ -14,8 +14,9 @@ class Terminal {
  public:
   // Saves the settings of `input`, installs the signal handlers and enters
   // raw mode and the cleared alternate screen, cursor hidden, bracketed paste
-  // on. Fails when either descriptor is not a terminal, or raw mode is refused.
-  static base::Result<std::unique_ptr<Terminal>> open(int input, int output);
+  // on. Fails when either descriptor is not a terminal, when `dumb` says the
+  // terminal cannot show a full screen, or when raw mode is refused.
+  static base::Result<std::unique_ptr<Terminal>> open(int input, int output, bool dumb = false);
   ~Terminal();  // leaves and removes the handlers
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

@@ -49,7 +49,11 @@ testsupport::LaunchOptions Repo::launch(int width, int height) const {
   }
   env["PATH"] = std::string(OMBREL_FIXTURES) + "/e2e/bin:" + (path != nullptr ? path : "/usr/bin:/bin");
   env["TMPDIR"] = tmp_;
+  // A terminal that shows 24-bit colour, as most desktop terminals do; the
+  // colour tests set these for the terminals that do not.
   env["TERM"] = "xterm-256color";
+  env["COLORTERM"] = "truecolor";
+  env.erase("NO_COLOR");
   env["E2E_LOG"] = log_;
   env["E2E_PID_DIR"] = pids_;
   for (const auto& [name, value] : extra_) env[name] = value;

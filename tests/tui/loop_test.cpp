@@ -131,7 +131,9 @@ TEST(Loop, MessagesInOrderWithTheModelMovedThroughUpdate) {
   EXPECT_EQ(result.value().seen, (std::vector<std::string>{"size 100x30", "a", " ", "up", "alt+x", "q"}));
   EXPECT_EQ(Counted::copies, 0);
   EXPECT_EQ(inits, 1);
-  EXPECT_GE(views, 5) << "a view after every message before the quit";
+  // The keys were written at once: they are handled as one batch, drawn once
+  // (not at all, since the batch ends with the quit), not once per key.
+  EXPECT_LE(views, 2) << "a frame per key written at once";
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(stopThread, std::this_thread::get_id());
 }

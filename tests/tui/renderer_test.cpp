@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,109 @@ TEST(Renderer, ColourCutOffAtTheEdgeDoesNotLeakIntoOtherLines) {
   EXPECT_EQ(screen.cell(0, 9).foreground, Colour::palette(1));
   EXPECT_EQ(screen.cell(1, 0).foreground, Colour::standardColour());
   EXPECT_EQ(screen.cell(1, 0).text, "p");
+}
+
+// A list screen as the wizard draws one: a header, a window of rows that
+// follows the cursor, the cursor's row in a colour, and a footer.
+struct ListScreen {
+  std::vector<std::string> labels;
+  std::vector<bool> ticked;
+  int cursor = 0;
+  int page = 8;
+  bool note = false;  // an extra line under the footer
+
+  std::string view() const {
+    std::string out = "\x1b[38;2;157;143;217m  Title\n\x1b[0m  Stage\n\n";
+    const int first = cursor < page ? 0 : cursor - page + 1;
+    const int end = std::min(first + page, static_cast<int>(labels.size()));
+    for (int i = first; i < end; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      std::string line = std::string("  ") + (i == cursor ? "› " : "  ") + (ticked[at] ? "[✓] " : "[ ] ") + labels[at];
+      out += i == cursor ? "\x1b[38;2;157;143;217m" + line + "\x1b[0m\n" : line + "\n";
+    }
+    out += "\n  ↑/↓ move · Space select\n";
+    if (note) out += "  something to say\n";
+    return out;
+  }
+};
+
+ListScreen listOf(int rows) {
+  ListScreen list;
+  for (int i = 0; i < rows; ++i) {
+    list.labels.push_back("item " + std::to_string(i) + (i % 3 == 0 ? " with a longer label" : ""));
+    list.ticked.push_back(i % 4 == 0);
+  }
+  return list;
+}
+
+// The screen a fresh renderer draws for `view` at once.
+void expectSameAsFullRepaint(const VirtualScreen& screen, const std::string& view, WindowSize size) {
+  Renderer fresh;
+  VirtualScreen repainted(size.width, size.height);
+  repainted.feed(fresh.frame(view, size));
+  ASSERT_EQ(screen.rows(), repainted.rows());
+  for (int row = 0; row < size.height; ++row) {
+    for (int column = 0; column < size.width; ++column) {
+      ASSERT_EQ(screen.cell(row, column).foreground, repainted.cell(row, column).foreground)
+          << "row " << row << " column " << column;
+      ASSERT_EQ(screen.cell(row, column).text, repainted.cell(row, column).text) << "row " << row << " column " << column;
+    }
+  }
+}
+
+// Every kind of move a list makes, in a long random walk: the screen after
+// each frame equals a full repaint of the same view, colours included.
+TEST(Renderer, ScrolledScreenEqualsAFullRepaint) {
+  for (const WindowSize size : {WindowSize{40, 16}, WindowSize{24, 14}, WindowSize{40, 9}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    ListScreen list = listOf(60);
+    list.page = std::max(size.height - 8, 1);
+    std::mt19937 random(7);
+    Renderer renderer;
+    VirtualScreen screen(size.width, size.height);
+    screen.feed(renderer.frame(list.view(), size));
+    for (int step = 0; step < 600; ++step) {
+      const int last = static_cast<int>(list.labels.size()) - 1;
+      switch (random() % 9) {
+        case 0: case 1: case 2: list.cursor = std::min(list.cursor + 1, last); break;
+        case 3: case 4: list.cursor = std::max(list.cursor - 1, 0); break;
+        case 5: list.cursor = std::clamp(list.cursor + static_cast<int>(random() % 21) - 10, 0, last); break;
+        case 6: list.cursor = random() % 2 ? 0 : last; break;
+        case 7: list.ticked[static_cast<std::size_t>(list.cursor)] = !list.ticked[static_cast<std::size_t>(list.cursor)]; break;
+        case 8: list.note = !list.note; break;
+      }
+      const std::string view = list.view();
+      screen.feed(renderer.frame(view, size));
+      SCOPED_TRACE("step " + std::to_string(step));
+      expectSameAsFullRepaint(screen, view, size);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Scrolling by a row moves the rows already shown with the terminal's line
+// delete and insert: only the row that came in and the row that lost the
+// cursor are written.
+TEST(Renderer, ScrollingByARowWritesOnlyTheRowsThatChanged) {
+  const WindowSize size{60, 16};
+  ListScreen list = listOf(100);
+  Renderer renderer;
+  list.cursor = list.page - 1;
+  (void)renderer.frame(list.view(), size);
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "up");
+    if (!down) list.cursor = list.page + 5;
+    const std::string before = list.view();
+    (void)renderer.frame(before, size);
+    list.cursor += down ? 1 : -1;
+    const std::string frame = renderer.frame(list.view(), size);
+    EXPECT_NE(frame.find(down ? "M" : "L"), std::string::npos) << frame;
+    // Rows in the middle of the window are not written again.
+    const int middle = list.cursor + (down ? -list.page / 2 : list.page / 2);
+    EXPECT_EQ(frame.find("item " + std::to_string(middle) + " "), std::string::npos) << frame;
+    EXPECT_NE(frame.find("item " + std::to_string(list.cursor)), std::string::npos) << frame;
+    EXPECT_LT(frame.size(), 200u) << frame;
+  }
 }
 
 TEST(FitLine, CutsByCellsKeepingEscapesWhole) {

@@ -1,0 +1,31 @@
+#pragma once
+// How many colours the terminal shows, and the colours of a line sent so that
+// it shows them. The view always speaks in 24-bit colour; terminals that
+// cannot show it get the nearest colour they have, or none.
+#include <string>
+#include <string_view>
+
+namespace tui {
+
+enum class ColourDepth {
+  none,     // no colour sequences at all
+  basic,    // the 16 colours every colour terminal has
+  palette,  // the 256 colours of the xterm palette
+  direct,   // 24-bit colour as the view writes it
+};
+
+// The depth the environment asks for: none when NO_COLOR is set and not
+// empty, 24-bit when COLORTERM is "truecolor" or "24bit", the 256-colour
+// palette when TERM names a 256-colour terminal, else the 16 basic colours.
+// Null stands for an unset variable.
+ColourDepth colourDepth(const char* term, const char* colorterm, const char* noColor);
+
+// Whether TERM names a terminal that cannot show a full screen.
+bool dumbTerminal(const char* term);
+
+// `line`, whose only escape sequences are SGR sequences (see safeLine), with
+// every 24-bit or palette colour replaced by the nearest one `depth` has; with
+// ColourDepth::none every SGR sequence goes.
+std::string withColours(std::string_view line, ColourDepth depth);
+
+}  // namespace tui
