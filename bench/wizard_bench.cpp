@@ -4,7 +4,9 @@
 // should not grow with the number of rows or the length of the plan.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -68,11 +70,27 @@ std::string planText(std::size_t bytes) {
   return plan;
 }
 
-model previewStage(std::size_t bytes) {
+// A plan of `lines` short lines, none of which needs wrapping.
+std::string manyLines(std::size_t lines) {
+  std::string plan;
+  plan.reserve(lines * 24);
+  for (std::size_t i = 0; i < lines; ++i) plan += "  keep file-" + std::to_string(i) + "\n";
+  return plan;
+}
+
+// Plans by size: bytes of the plan above, or with kTwoMillionLines the short
+// lines.
+constexpr std::int64_t kTwoMillionLines = -2;
+
+std::string plan(std::int64_t size) {
+  return size == kTwoMillionLines ? manyLines(2000000) : planText(static_cast<std::size_t>(size));
+}
+
+model previewStage(std::int64_t size) {
   model m;
   m.selection.Name = "bench";
   m.stage = wizard::stagePreview;
-  m.preview = planText(bytes);
+  m.preview = plan(size);
   m = wizard::Update(std::move(m), tui::WindowSize{80, 24}).first;
   benchmark::DoNotOptimize(wizard::View(m).data());  // the first frame wraps the plan
   return m;
@@ -91,7 +109,7 @@ void BM_FlatpakKey(benchmark::State& state) {
 BENCHMARK(BM_FlatpakKey)->Arg(100)->Arg(10000)->Arg(100000);
 
 void BM_PreviewKey(benchmark::State& state) {
-  model m = previewStage(static_cast<std::size_t>(state.range(0)));
+  model m = previewStage(state.range(0));
   const wizard::Msg down = downKey();
   const int last = static_cast<int>(wizard::previewWrapped(m)->count()) - 1;
   for (auto _ : state) {
@@ -102,16 +120,28 @@ void BM_PreviewKey(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewKey)->Arg(10 << 10)->Arg(1 << 20)->Arg(10 << 20);
 
-// Every resize wraps the plan anew for the new width.
+// Every resize wraps the plan anew for the new width (the widths alternate),
+// with the top of the plan shown (range 1 = 0) or its last page (1).
 void BM_PreviewResize(benchmark::State& state) {
-  model m = previewStage(static_cast<std::size_t>(state.range(0)));
+  model m = previewStage(state.range(0));
+  const bool atEnd = state.range(1) == 1;
   bool wide = false;
   for (auto _ : state) {
     wide = !wide;
+    if (atEnd) {
+      state.PauseTiming();
+      m.scroll = std::numeric_limits<int>::max();  // the resize moves it onto the last line
+      state.ResumeTiming();
+    }
     press(m, tui::WindowSize{wide ? 100 : 80, 24});
   }
 }
-BENCHMARK(BM_PreviewResize)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewResize)
+    ->Args({10 << 20, 0})
+    ->Args({10 << 20, 1})
+    ->Args({kTwoMillionLines, 0})
+    ->Args({kTwoMillionLines, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -43,7 +43,7 @@ void lineUp(model& m) {
 }
 
 void lineDown(model& m) {
-  int count = static_cast<int>(previewWrapped(m)->count());
+  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(static_cast<std::size_t>(m.scroll) + 2));
   if (m.scroll < count - 1) ++m.scroll;
 }
 
@@ -77,7 +77,9 @@ bool rowPageKey(model& m, std::string_view name) {
 // On previews the text scrolls; End shows the last page whole.
 bool linePageKey(model& m, std::string_view name) {
   if (name != "pgup" && name != "pgdown" && name != "home" && name != "end") return false;
-  const int count = static_cast<int>(previewWrapped(m)->count());
+  // Only End needs the whole count; a page down needs a page more than shown.
+  const std::size_t enough = name == "end" ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(m.scroll + pageHeight(m) + 1);
+  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(enough));
   return pageKey(name, pageHeight(m), count - 1, count - pageHeight(m), m.scroll);
 }
 

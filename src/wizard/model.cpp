@@ -52,21 +52,116 @@ void choosePreset(model& m) {
   if (found != m.catalog.Devices->end()) m.selection = found->second;
 }
 
-wrappedLines::wrappedLines(std::string wrapped, int cells) : text_(std::move(wrapped)), cells_(cells) {
-  starts_.push_back(0);
-  for (std::size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1))
-    starts_.push_back(at + 1);
+wrappedLines::wrappedLines(std::shared_ptr<const std::string> text, int cells, std::size_t expected)
+    : text_(std::move(text)), cells_(cells) {
+  lines_.reserve(expected);
+}
+
+std::size_t wrappedLines::known() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return lines_.size();
+}
+
+namespace {
+
+bool printableAscii(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+// The word wrap of text::wrap for a line of printable ASCII, where every
+// character is one cell and only the space is white space: the same lines,
+// as views into `line`, without scanning for graphemes. Plans are mostly
+// such lines, and a resize far down a long plan wraps everything above.
+void wrapAscii(std::string_view line, int cells, std::vector<std::string_view>& out) {
+  const std::size_t width = static_cast<std::size_t>(std::max(cells, 1));
+  const std::size_t n = line.size();
+  std::size_t pos = 0, start = 0, col = 0;
+  while (pos < n) {
+    const std::size_t gap = pos;
+    while (pos < n && line[pos] == ' ') ++pos;
+    if (pos == n) {  // white space at the end: as much as fits
+      out.push_back(line.substr(start, gap + std::min(pos - gap, width - col) - start));
+      return;
+    }
+    // A word ends before a space, or after a run of hyphens that follows
+    // some other character of it.
+    const std::size_t word = pos;
+    bool letters = false;
+    while (pos < n && line[pos] != ' ') {
+      const char c = line[pos++];
+      if (c != '-') {
+        letters = true;
+      } else if (letters && (pos == n || line[pos] != '-')) {
+        break;
+      }
+    }
+    const std::size_t length = pos - word;
+    if (col + (word - gap) + length <= width) {
+      col += (word - gap) + length;
+      continue;
+    }
+    // The gap is dropped; the word starts the next line, broken where full
+    // when it is longer than a whole line.
+    if (col > 0) out.push_back(line.substr(start, gap - start));
+    start = word;
+    col = 0;
+    for (std::size_t i = word; i < pos; ++i) {
+      if (col == width) {
+        out.push_back(line.substr(start, i - start));
+        start = i;
+        col = 0;
+      }
+      ++col;
+    }
+  }
+  out.push_back(line.substr(start, n - start));
+}
+
+}  // namespace
+
+void wrappedLines::extend(std::size_t want) const {
+  const std::string& text = *text_;
+  // Each line of the text wraps on its own: the wrap starts every line feed
+  // afresh.
+  while (!whole_ && lines_.size() <= want) {
+    std::size_t end = text.find('\n', next_);
+    if (end == std::string::npos) {
+      end = text.size();
+      whole_ = true;
+    }
+    const std::string_view source = std::string_view(text).substr(next_, end - next_);
+    next_ = end + 1;
+    if (printableAscii(source)) {
+      wrapAscii(source, cells_, lines_);
+      continue;
+    }
+    const std::string_view wrapped = wrapped_.emplace_back(text::wrap(source, cells_));
+    std::size_t start = 0;
+    for (std::size_t at = wrapped.find('\n'); at != std::string_view::npos; at = wrapped.find('\n', start)) {
+      lines_.push_back(wrapped.substr(start, at - start));
+      start = at + 1;
+    }
+    lines_.push_back(wrapped.substr(start));
+  }
+}
+
+std::size_t wrappedLines::count() const { return countUpTo(static_cast<std::size_t>(-1)); }
+
+std::size_t wrappedLines::countUpTo(std::size_t limit) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  extend(limit == 0 ? 0 : limit - 1);
+  return std::min(lines_.size(), limit);
 }
 
 std::string_view wrappedLines::line(std::size_t i) const {
-  std::size_t start = starts_[i];
-  std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : text_.size();
-  return std::string_view(text_).substr(start, end - start);
+  std::lock_guard<std::mutex> hold(lock_);
+  extend(i);
+  return lines_[i];
 }
 
 struct previewText::body {
-  explicit body(std::string t) : text(std::move(t)) {}
-  const std::string text;
+  explicit body(std::string t) : text(std::make_shared<const std::string>(std::move(t))) {}
+  const std::shared_ptr<const std::string> text;
   // Copies of the model on other threads share this body.
   std::mutex lock;
   std::shared_ptr<const wrappedLines> lines;
@@ -78,14 +173,18 @@ previewText::previewText(std::string text) {
 
 const std::string& previewText::str() const {
   static const std::string none;
-  return body_ ? body_->text : none;
+  return body_ ? *body_->text : none;
 }
 
 std::shared_ptr<const wrappedLines> previewText::wrapped(int cells) const {
-  if (!body_) return std::make_shared<const wrappedLines>(text::wrap({}, cells), cells);
+  if (!body_) return std::make_shared<const wrappedLines>(std::make_shared<const std::string>(), cells);
   std::lock_guard<std::mutex> hold(body_->lock);
-  if (!body_->lines || body_->lines->cells() != cells)
-    body_->lines = std::make_shared<const wrappedLines>(text::wrap(body_->text, cells), cells);
+  if (!body_->lines || body_->lines->cells() != cells) {
+    // A little more than the last wrap had: a narrower one has more lines.
+    const std::size_t expected = body_->lines ? body_->lines->known() + body_->lines->known() / 4 : 0;
+    body_->lines.reset();  // its memory is free for the next one
+    body_->lines = std::make_shared<const wrappedLines>(body_->text, cells, expected);
+  }
   return body_->lines;
 }
 

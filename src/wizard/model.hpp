@@ -2,8 +2,10 @@
 // The wizard's whole state, one plain value, and the operations that tie the
 // rows of a list stage to the selection.
 #include <cstddef>
+#include <deque>
 #include <iosfwd>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,20 +24,37 @@ struct row {
 };
 
 // A text wrapped to a number of cells, split into lines at its line feeds.
-// Immutable once made.
+// Its lines are wrapped as they are first asked for, from the top: showing
+// the top of a long text after a resize wraps only what is shown, and a
+// count is made only when asked. The same lines as wrapping the whole text
+// at once. Safe to share between threads.
 class wrappedLines {
  public:
-  wrappedLines(std::string wrapped, int cells);
+  // `expected`: about how many lines to make room for (a wrap of the same
+  // text at another width), so that growing never copies them.
+  wrappedLines(std::shared_ptr<const std::string> text, int cells, std::size_t expected = 0);
   int cells() const { return cells_; }
-  // Never 0: an empty text is one empty line.
-  std::size_t count() const { return starts_.size(); }
+  // Never 0: an empty text is one empty line. Wraps the whole text.
+  std::size_t count() const;
+  // The smaller of count() and `limit`, wrapping no further than needed.
+  std::size_t countUpTo(std::size_t limit) const;
   // Line `i` (below `count()`), without its line feed.
   std::string_view line(std::size_t i) const;
+  // How many lines are wrapped so far.
+  std::size_t known() const;
 
  private:
-  std::string text_;
-  std::vector<std::size_t> starts_;  // where each line begins in text_
+  // Wraps until more than `want` lines are known or the text ends.
+  void extend(std::size_t want) const;
+
+  std::shared_ptr<const std::string> text_;
   int cells_;
+  mutable std::mutex lock_;
+  // Views into text_ (lines that need no wrapping) or into wrapped_.
+  mutable std::vector<std::string_view> lines_;
+  mutable std::deque<std::string> wrapped_;  // never moves its strings
+  mutable std::size_t next_ = 0;             // where the text not yet wrapped begins
+  mutable bool whole_ = false;               // the whole text is wrapped
 };
 
 // The preview text: a value like a string, but its bytes are shared and never

@@ -14,8 +14,9 @@ void resize(model& m, const tui::WindowSize& size) {
   m.width = size.width;
   m.height = size.height;
   // A wider screen can wrap the preview into fewer lines: keep the first
-  // shown line inside the text.
-  int count = static_cast<int>(previewWrapped(m)->count());
+  // shown line inside the text. Counting stops there, so a resize wraps only
+  // as far as the screen shows.
+  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(static_cast<std::size_t>(m.scroll) + 1));
   if (m.scroll >= count) m.scroll = count - 1;
 }
 

@@ -56,10 +56,13 @@ void appendPreview(const model& m, std::string& out) {
     return;
   }
   const std::shared_ptr<const wrappedLines> lines = previewWrapped(m);
-  const std::size_t count = lines->count();
-  // A scroll past the end shows no lines rather than reading past the list.
-  const std::size_t first = std::min(static_cast<std::size_t>(std::max(m.scroll, 0)), count);
-  const std::size_t end = std::min(first + static_cast<std::size_t>(pageHeight(m)), count);
+  const auto scroll = static_cast<std::size_t>(std::max(m.scroll, 0));
+  const auto page = static_cast<std::size_t>(pageHeight(m));
+  // Only as far as the page is wrapped and counted. A scroll past the end
+  // shows no lines rather than reading past the list.
+  const std::size_t count = lines->countUpTo(scroll + page);
+  const std::size_t first = std::min(scroll, count);
+  const std::size_t end = std::min(first + page, count);
   for (std::size_t i = first; i < end; ++i) out.append("  ").append(lines->line(i)).append("\n");
   out.append(previewHints(m));
   if (!m.errorText.empty()) out.append("  ").append(m.errorText).append("\n");

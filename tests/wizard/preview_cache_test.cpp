@@ -2,6 +2,8 @@
 // and every scroll position must be what wrapping anew would give.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -75,6 +77,9 @@ TEST(PreviewCache, FramesAndScrollMatchWrappingAnew) {
   for (int i = 0; i < 20; ++i) messages.emplace_back(key("down"));
   messages.emplace_back(tui::WindowSize{80, 24});
   messages.emplace_back(key("k"));
+  for (const char* name : {"pgdown", "pgdown", "end", "pgup", "home", "end"}) messages.emplace_back(key(name));
+  messages.emplace_back(tui::WindowSize{30, 12});  // far down a long text
+  messages.emplace_back(key("pgdown"));
 
   model cached;
   cached.stage = stagePreview;
@@ -94,6 +99,47 @@ TEST(PreviewCache, FramesAndScrollMatchWrappingAnew) {
   }
   // The run did scroll, and ended away from the top.
   EXPECT_GT(cached.scroll, 0);
+}
+
+// Lines are wrapped as they are asked for: whatever is asked first, and in
+// whatever order, every line and the count equal wrapping the whole text.
+TEST(PreviewCache, LinesWrappedOnDemandEqualWrappingTheWhole) {
+  const std::string text = "fits\n\ntrailing spaces   \n\ttab\tin the line\n" + words(60, "word") +
+                           "\nnon-ASCII é and 日本語 in a line\n\x1b[32mcoloured\x1b[0m\n" + std::string(50, 'x') +
+                           "\nwell-known hyphen-break---here\n";
+  for (int width : {8, 12, 30, 80}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const Texts whole = wrappedAnew(text, width);
+    for (std::size_t firstAsk : {std::size_t{0}, std::size_t{3}, whole.size() / 2, whole.size() - 1, whole.size() + 5}) {
+      SCOPED_TRACE("first asked up to " + std::to_string(firstAsk));
+      model m;
+      m.width = width;
+      m.preview = text;
+      auto lines = previewWrapped(m);
+      EXPECT_EQ(lines->countUpTo(firstAsk), std::min(firstAsk, whole.size()));
+      if (firstAsk < whole.size()) EXPECT_EQ(lines->line(firstAsk), whole[firstAsk]);
+      for (std::size_t i = whole.size(); i-- > 0;) ASSERT_EQ(lines->line(i), whole[i]) << i;
+      EXPECT_EQ(lines->count(), whole.size());
+    }
+  }
+}
+
+// Lines of plain ASCII take a shorter way through the wrap than others: it must
+// give the same lines for every arrangement of words, spaces and hyphens.
+TEST(PreviewCache, PlainLinesWrapAsAnyOther) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"a", "bb", "word", "-", "--", " ", "  ", "x-y", "longerwordthanaline", "end-"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) line += pieces[random() % std::size(pieces)];
+    const int width = 5 + static_cast<int>(random() % 14);  // 1 to 14 cells
+    SCOPED_TRACE("\"" + line + "\" at width " + std::to_string(width));
+    model m;
+    m.width = width;
+    m.preview = line;
+    ASSERT_EQ(previewLines(m), wrappedAnew(line, width));
+  }
 }
 
 // A new text assigned over a wrapped one, of the same length and in the same
