@@ -117,7 +117,9 @@ TEST(PreviewCache, LinesWrappedOnDemandEqualWrappingTheWhole) {
       m.preview = text;
       auto lines = previewWrapped(m);
       EXPECT_EQ(lines->countUpTo(firstAsk), std::min(firstAsk, whole.size()));
-      if (firstAsk < whole.size()) EXPECT_EQ(lines->line(firstAsk), whole[firstAsk]);
+      if (firstAsk < whole.size()) {
+        EXPECT_EQ(lines->line(firstAsk), whole[firstAsk]);
+      }
       for (std::size_t i = whole.size(); i-- > 0;) ASSERT_EQ(lines->line(i), whole[i]) << i;
       EXPECT_EQ(lines->count(), whole.size());
     }
