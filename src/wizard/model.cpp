@@ -52,16 +52,6 @@ void choosePreset(model& m) {
   if (found != m.catalog.Devices->end()) m.selection = found->second;
 }
 
-wrappedLines::wrappedLines(std::shared_ptr<const std::string> text, int cells, std::size_t expected)
-    : text_(std::move(text)), cells_(cells) {
-  lines_.reserve(expected);
-}
-
-std::size_t wrappedLines::known() const {
-  std::lock_guard<std::mutex> hold(lock_);
-  return lines_.size();
-}
-
 namespace {
 
 bool printableAscii(std::string_view line) {
@@ -119,29 +109,52 @@ void wrapAscii(std::string_view line, int cells, std::vector<std::string_view>& 
 
 }  // namespace
 
+sourceLines::sourceLines(std::shared_ptr<const std::string> t) : text(std::move(t)) {
+  const std::string_view all = *text;
+  for (std::size_t at = 0;;) {
+    std::size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) end = all.size();
+    starts.push_back(at);
+    plain.push_back(printableAscii(all.substr(at, end - at)));
+    if (end == all.size()) break;
+    at = end + 1;
+  }
+}
+
+std::string_view sourceLines::line(std::size_t i) const {
+  const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : text->size();
+  return std::string_view(*text).substr(starts[i], end - starts[i]);
+}
+
+wrappedLines::wrappedLines(std::shared_ptr<const sourceLines> source, int cells)
+    : source_(std::move(source)), cells_(cells) {}
+
 void wrappedLines::extend(std::size_t want) const {
-  const std::string& text = *text_;
+  const sourceLines& source = *source_;
+  const auto width = static_cast<std::size_t>(std::max(cells_, 1));
   // Each line of the text wraps on its own: the wrap starts every line feed
   // afresh.
-  while (!whole_ && lines_.size() <= want) {
-    std::size_t end = text.find('\n', next_);
-    if (end == std::string::npos) {
-      end = text.size();
-      whole_ = true;
-    }
-    const std::string_view source = std::string_view(text).substr(next_, end - next_);
-    next_ = end + 1;
-    if (printableAscii(source)) {
-      wrapAscii(source, cells_, lines_);
+  while (next_ < source.count() && total_ <= want) {
+    const std::size_t s = next_++;
+    const std::string_view text = source.line(s);
+    if (source.plain[s] && text.size() <= width) {
+      ++total_;
       continue;
     }
-    const std::string_view wrapped = wrapped_.emplace_back(text::wrap(source, cells_));
-    std::size_t start = 0;
-    for (std::size_t at = wrapped.find('\n'); at != std::string_view::npos; at = wrapped.find('\n', start)) {
-      lines_.push_back(wrapped.substr(start, at - start));
-      start = at + 1;
+    const std::size_t at = pieces_.size();
+    if (source.plain[s]) {
+      wrapAscii(text, cells_, pieces_);
+    } else {
+      const std::string_view made = made_.emplace_back(text::wrap(text, cells_));
+      std::size_t start = 0;
+      for (std::size_t end = made.find('\n'); end != std::string_view::npos; end = made.find('\n', start)) {
+        pieces_.push_back(made.substr(start, end - start));
+        start = end + 1;
+      }
+      pieces_.push_back(made.substr(start));
     }
-    lines_.push_back(wrapped.substr(start));
+    wrapped_.push_back({s, total_, pieces_.size() - at, at});
+    total_ += pieces_.size() - at;
   }
 }
 
@@ -150,18 +163,26 @@ std::size_t wrappedLines::count() const { return countUpTo(static_cast<std::size
 std::size_t wrappedLines::countUpTo(std::size_t limit) const {
   std::lock_guard<std::mutex> hold(lock_);
   extend(limit == 0 ? 0 : limit - 1);
-  return std::min(lines_.size(), limit);
+  return std::min(total_, limit);
 }
 
 std::string_view wrappedLines::line(std::size_t i) const {
   std::lock_guard<std::mutex> hold(lock_);
   extend(i);
-  return lines_[i];
+  // The last line of the text at or before `i` that wrapped into others; the
+  // lines after it are plain lines that fit, one each.
+  auto after = std::upper_bound(wrapped_.begin(), wrapped_.end(), i,
+                                [](std::size_t index, const wrappedSource& w) { return index < w.first; });
+  if (after == wrapped_.begin()) return source_->line(i);
+  const wrappedSource& w = *(after - 1);
+  if (i < w.first + w.lines) return pieces_[w.at + (i - w.first)];
+  return source_->line(w.source + 1 + (i - w.first - w.lines));
 }
 
 struct previewText::body {
   explicit body(std::string t) : text(std::make_shared<const std::string>(std::move(t))) {}
   const std::shared_ptr<const std::string> text;
+  std::shared_ptr<const sourceLines> lineIndex;  // made with the first wrap
   // Copies of the model on other threads share this body.
   std::mutex lock;
   std::shared_ptr<const wrappedLines> lines;
@@ -177,14 +198,14 @@ const std::string& previewText::str() const {
 }
 
 std::shared_ptr<const wrappedLines> previewText::wrapped(int cells) const {
-  if (!body_) return std::make_shared<const wrappedLines>(std::make_shared<const std::string>(), cells);
-  std::lock_guard<std::mutex> hold(body_->lock);
-  if (!body_->lines || body_->lines->cells() != cells) {
-    // A little more than the last wrap had: a narrower one has more lines.
-    const std::size_t expected = body_->lines ? body_->lines->known() + body_->lines->known() / 4 : 0;
-    body_->lines.reset();  // its memory is free for the next one
-    body_->lines = std::make_shared<const wrappedLines>(body_->text, cells, expected);
+  if (!body_) {
+    static const auto none = std::make_shared<const sourceLines>(std::make_shared<const std::string>());
+    return std::make_shared<const wrappedLines>(none, cells);
   }
+  std::lock_guard<std::mutex> hold(body_->lock);
+  if (!body_->lineIndex) body_->lineIndex = std::make_shared<const sourceLines>(body_->text);
+  if (!body_->lines || body_->lines->cells() != cells)
+    body_->lines = std::make_shared<const wrappedLines>(body_->lineIndex, cells);
   return body_->lines;
 }
 

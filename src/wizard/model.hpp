@@ -23,38 +23,55 @@ struct row {
   bool operator==(const row&) const = default;
 };
 
+// Where each line of a text begins, and which lines are plain (printable
+// ASCII only, one cell a character); the same at every width. Immutable.
+struct sourceLines {
+  explicit sourceLines(std::shared_ptr<const std::string> text);
+  std::size_t count() const { return starts.size(); }
+  std::string_view line(std::size_t i) const;
+
+  std::shared_ptr<const std::string> text;
+  std::vector<std::size_t> starts;
+  std::vector<bool> plain;
+};
+
 // A text wrapped to a number of cells, split into lines at its line feeds.
-// Its lines are wrapped as they are first asked for, from the top: showing
-// the top of a long text after a resize wraps only what is shown, and a
-// count is made only when asked. The same lines as wrapping the whole text
+// Lines are wrapped as they are first asked for, from the top: showing the top
+// of a long text after a resize wraps only what is shown, and a count is made
+// only when asked. A plain line that fits is its own wrap and costs nothing to
+// keep; only the others are stored. The same lines as wrapping the whole text
 // at once. Safe to share between threads.
 class wrappedLines {
  public:
-  // `expected`: about how many lines to make room for (a wrap of the same
-  // text at another width), so that growing never copies them.
-  wrappedLines(std::shared_ptr<const std::string> text, int cells, std::size_t expected = 0);
+  wrappedLines(std::shared_ptr<const sourceLines> source, int cells);
   int cells() const { return cells_; }
+  const std::shared_ptr<const sourceLines>& source() const { return source_; }
   // Never 0: an empty text is one empty line. Wraps the whole text.
   std::size_t count() const;
   // The smaller of count() and `limit`, wrapping no further than needed.
   std::size_t countUpTo(std::size_t limit) const;
   // Line `i` (below `count()`), without its line feed.
   std::string_view line(std::size_t i) const;
-  // How many lines are wrapped so far.
-  std::size_t known() const;
 
  private:
+  // A line of the text that wraps into other lines than itself.
+  struct wrappedSource {
+    std::size_t source;  // its index among the text's lines
+    std::size_t first;   // the index of its first wrapped line
+    std::size_t lines;   // how many it wraps into
+    std::size_t at;      // where they are in pieces_
+  };
   // Wraps until more than `want` lines are known or the text ends.
   void extend(std::size_t want) const;
 
-  std::shared_ptr<const std::string> text_;
+  std::shared_ptr<const sourceLines> source_;
   int cells_;
   mutable std::mutex lock_;
-  // Views into text_ (lines that need no wrapping) or into wrapped_.
-  mutable std::vector<std::string_view> lines_;
-  mutable std::deque<std::string> wrapped_;  // never moves its strings
-  mutable std::size_t next_ = 0;             // where the text not yet wrapped begins
-  mutable bool whole_ = false;               // the whole text is wrapped
+  mutable std::vector<wrappedSource> wrapped_;    // in order of the text
+  mutable std::vector<std::string_view> pieces_;  // into the text or into made_
+  mutable std::deque<std::string> made_;          // wraps that are not views of the text
+  mutable std::size_t next_ = 0;                  // the first line of the text not wrapped yet
+  mutable std::size_t total_ = 0;                 // wrapped lines known
 };
 
 // The preview text: a value like a string, but its bytes are shared and never
