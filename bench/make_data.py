@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the inputs of the benchmarks into a folder: a catalogue of about
-10 MB, a catalogue with 10,000 Flatpaks, and a plan text of about 10 MB."""
+10 MB, a catalogue with 10,000 Flatpaks, a plan text of about 10 MB, and a plan of 2 million short lines."""
 import json
 import os
 import sys
@@ -60,6 +60,10 @@ def plan(min_bytes):
     return "\n".join(lines) + "\n"
 
 
+def many_lines(count):
+    return "".join("  keep file-%d\n" % i for i in range(count))
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     files = {
@@ -67,6 +71,7 @@ def main(folder):
         "catalog-10k.json": catalogue(10000),
         "catalog-small.json": catalogue(40),
         "plan-10mb.txt": plan(10 * 1024 * 1024),
+        "plan-2m-lines.txt": many_lines(2000000),
     }
     for name, text in files.items():
         with open(os.path.join(folder, name), "w", encoding="utf-8") as out:
