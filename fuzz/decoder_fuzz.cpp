@@ -3,10 +3,9 @@
 // means one byte per read. The rest is what the terminal sends.
 //
 // Properties:
-// - the split does not matter: the events equal those of one read, once runs
-//   of plain characters that a split cut in two are joined again;
+// - the split does not matter: the events equal those of one read;
 // - every event is well formed (valid UTF-8, a name, no control bytes in the
-//   characters of a key);
+//   characters of a key, and one character to a key unless it is a paste);
 // - the decoder never desynchronises: an arrow key sent after the garbage
 //   decodes as the last event, and after a flush a "q" decodes as "q" alone.
 //   Garbage that opens a bracketed paste legitimately swallows what follows
@@ -32,18 +31,9 @@ void append(Events& to, Events more) {
 
 bool plainRun(const KeyEvent& e) { return e.kind == KeyKind::runes && !e.alt && !e.paste; }
 
-// Joins neighbouring runs of plain characters, which a split may cut in two.
-Events joined(const Events& events) {
-  Events out;
-  for (const auto& e : events) {
-    if (!out.empty() && plainRun(out.back()) && plainRun(e)) {
-      out.back().runes += e.runes;
-      out.back().name += e.name;
-    } else {
-      out.push_back(e);
-    }
-  }
-  return out;
+// The length of the UTF-8 sequence that `lead` begins.
+std::size_t sequenceLength(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
 }
 
 std::string describe(const Events& events) {
@@ -65,6 +55,8 @@ void checkWellFormed(const KeyEvent& e) {
   }
   fuzz::require(!e.runes.empty(), "a character key has characters", e.name);
   fuzz::require(e.name == (e.alt ? "alt+" : "") + e.runes, "a character key is named by its characters", e.name);
+  fuzz::require(e.runes.size() == sequenceLength(static_cast<unsigned char>(e.runes[0])),
+                "a typed key holds one character", e.name);
   for (const char c : e.runes) {
     const auto b = static_cast<unsigned char>(c);
     fuzz::require(b >= 0x20 && b != 0x7f, "no control bytes among the characters of a key", e.name);
@@ -109,9 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Events pieces = feedSplit(split, garbage, sizes);
   append(pieces, split.flush());
   for (const auto& e : pieces) checkWellFormed(e);
-  const Events a = joined(once);
-  const Events b = joined(pieces);
-  fuzz::require(a == b, "the split of the reads does not change the keys", describe(a) + " vs " + describe(b));
+  fuzz::require(once == pieces, "the split of the reads does not change the keys",
+                describe(once) + " vs " + describe(pieces));
 
   // After a flush the decoder starts afresh.
   const Events q = split.feed("q");
