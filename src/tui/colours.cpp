@@ -54,11 +54,11 @@ int nearestPalette(Rgb c) {
 }
 
 int nearestBasic(Rgb c) {
-  int best = 0;
-  for (int i = 1; i < 16; ++i) {
-    if (distance(c, kBasic[static_cast<std::size_t>(i)]) < distance(c, kBasic[static_cast<std::size_t>(best)])) best = i;
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < kBasic.size(); ++i) {
+    if (distance(c, kBasic[i]) < distance(c, kBasic[best])) best = i;
   }
-  return best;
+  return static_cast<int>(best);
 }
 
 int number(std::string_view s) {

@@ -3,6 +3,7 @@
 #include "wizard/keys.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -78,8 +79,8 @@ bool rowPageKey(model& m, std::string_view name) {
 bool linePageKey(model& m, std::string_view name) {
   if (name != "pgup" && name != "pgdown" && name != "home" && name != "end") return false;
   // Only End needs the whole count; a page down needs a page more than shown.
-  const std::size_t enough = name == "end" ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(m.scroll + pageHeight(m) + 1);
-  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(enough));
+  const auto enough = static_cast<std::size_t>(m.scroll + pageHeight(m) + 1);
+  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(name == "end" ? SIZE_MAX : enough));
   return pageKey(name, pageHeight(m), count - 1, count - pageHeight(m), m.scroll);
 }
 
