@@ -77,7 +77,7 @@ test-asan:
 # plain build never misses one). The resize test loses its SIGWINCH the same
 # way (6 runs in 45 with three at once; the plain build 0 in 45). Both check
 # signal delivery, not threads, and run in the plain and AddressSanitizer suites.
-TSAN_TESTS ?= ^(Runtime|Loop|Jobs|LoadBackups|LoadProposals|MakePreview|BackupPreview|ProposalPreview|Process|Capture)\.
+TSAN_TESTS ?= ^(Runtime|Loop|Jobs|PreviewCache|LoadBackups|LoadProposals|MakePreview|BackupPreview|ProposalPreview|Process|Capture)\.
 TSAN_EXCLUDE ?= ^Runtime\.(TerminationSignals|ResizeRedraws)
 TSAN_TARGETS ?= tui_terminal_tests wizard_tests backend_tests
 test-tsan:
