@@ -67,7 +67,6 @@ bool pageKey(std::string_view name, int page, int last, int end, int& position) 
   return true;
 }
 
-int pageHeight(const model& m) { return std::max(m.height - 10, 5); }
 
 // On list stages the cursor moves; End is the last row.
 bool rowPageKey(model& m, std::string_view name) {

@@ -2,15 +2,13 @@
 // The wizard's whole state, one plain value, and the operations that tie the
 // rows of a list stage to the selection.
 #include <cstddef>
-#include <deque>
-#include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/records.hpp"
+#include "wizard/preview_text.hpp"
 #include "wizard/stages.hpp"
 
 namespace wizard {
@@ -21,91 +19,6 @@ struct row {
   std::string label;
   bool checked = false;
   bool operator==(const row&) const = default;
-};
-
-// Where each line of a text begins, and which lines are plain (printable
-// ASCII only, one cell a character); the same at every width. Immutable.
-struct sourceLines {
-  explicit sourceLines(std::shared_ptr<const std::string> text);
-  std::size_t count() const { return starts.size(); }
-  std::string_view line(std::size_t i) const;
-
-  std::shared_ptr<const std::string> text;
-  std::vector<std::size_t> starts;
-  std::vector<bool> plain;
-};
-
-// A text wrapped to a number of cells, split into lines at its line feeds.
-// Lines are wrapped as they are first asked for, from the top: showing the top
-// of a long text after a resize wraps only what is shown, and a count is made
-// only when asked. A plain line that fits is its own wrap and costs nothing to
-// keep; only the others are stored. The same lines as wrapping the whole text
-// at once. Safe to share between threads.
-class wrappedLines {
- public:
-  wrappedLines(std::shared_ptr<const sourceLines> source, int cells);
-  int cells() const { return cells_; }
-  const std::shared_ptr<const sourceLines>& source() const { return source_; }
-  // Never 0: an empty text is one empty line. Wraps the whole text.
-  std::size_t count() const;
-  // The smaller of count() and `limit`, wrapping no further than needed.
-  std::size_t countUpTo(std::size_t limit) const;
-  // Line `i` (below `count()`), without its line feed.
-  std::string_view line(std::size_t i) const;
-
- private:
-  // A line of the text that wraps into other lines than itself.
-  struct wrappedSource {
-    std::size_t source;  // its index among the text's lines
-    std::size_t first;   // the index of its first wrapped line
-    std::size_t lines;   // how many it wraps into
-    std::size_t at;      // where they are in pieces_
-  };
-  // Wraps until more than `want` lines are known or the text ends.
-  void extend(std::size_t want) const;
-
-  std::shared_ptr<const sourceLines> source_;
-  int cells_;
-  mutable std::mutex lock_;
-  mutable std::vector<wrappedSource> wrapped_;    // in order of the text
-  mutable std::vector<std::string_view> pieces_;  // into the text or into made_
-  mutable std::deque<std::string> made_;          // wraps that are not views of the text
-  mutable std::size_t next_ = 0;                  // the first line of the text not wrapped yet
-  mutable std::size_t total_ = 0;                 // wrapped lines known
-};
-
-// The preview text: a value like a string, but its bytes are shared and never
-// change, so copying a model is cheap however long the preview is, and the
-// lines it wraps into are kept with it (for the last width asked) instead of
-// being wrapped again on every key. Assigning a new text drops them with the
-// old one, so a stale wrap can never be shown.
-class previewText {
- public:
-  previewText() = default;
-  previewText(std::string text);
-  previewText(std::string_view text) : previewText(std::string(text)) {}
-  previewText(const char* text) : previewText(std::string(text)) {}
-
-  const std::string& str() const;
-  operator const std::string&() const { return str(); }
-  operator std::string_view() const { return str(); }
-  const char* c_str() const { return str().c_str(); }
-  std::size_t size() const { return str().size(); }
-  bool empty() const { return str().empty(); }
-
-  // The text wrapped to `cells` (at least 1): made on the first call for a
-  // width, then shared by every copy of this text until another width is asked.
-  std::shared_ptr<const wrappedLines> wrapped(int cells) const;
-
-  friend bool operator==(const previewText& a, const previewText& b);
-  friend bool operator==(const previewText& a, const std::string& b) { return a.str() == b; }
-  friend bool operator==(const previewText& a, std::string_view b) { return a.str() == b; }
-  friend bool operator==(const previewText& a, const char* b) { return a.str() == b; }
-  friend std::ostream& operator<<(std::ostream& out, const previewText& text);
-
- private:
-  struct body;
-  std::shared_ptr<body> body_;  // null for the empty text
 };
 
 struct model {
@@ -141,6 +54,8 @@ void prepare(model& m);
 void remember(model& m);
 // Replaces the selection by the preset under the cursor on stage 0.
 void choosePreset(model& m);
+// The rows or preview lines shown at once.
+int pageHeight(const model& m);
 // The preview wrapped to the screen's width, as lines; never empty.
 std::vector<std::string> previewLines(const model& m);
 // The same lines without copying them: wrapped once per preview and width.

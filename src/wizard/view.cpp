@@ -18,7 +18,6 @@ constexpr std::string_view accent = "\x1b[38;2;157;143;217m";
 constexpr std::string_view reset = "\x1b[0m";
 
 // Rows or preview lines shown at once.
-int pageHeight(const model& m) { return std::max(m.height - 10, 5); }
 
 void appendHeader(const model& m, std::string& out) {
   out.append(accent).append("  Ombrel\n").append(reset);

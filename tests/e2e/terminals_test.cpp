@@ -42,7 +42,9 @@ TEST(Terminals, TheAccentColourAtEachDepth) {
     } else {
       EXPECT_NE(out.find(c.bytes + "  Ombrel"), std::string::npos);
     }
-    if (c.bytes != "\x1b[38;2;157;143;217m") EXPECT_EQ(out.find("38;2;"), std::string::npos);
+    if (c.bytes != "\x1b[38;2;157;143;217m") {
+      EXPECT_EQ(out.find("38;2;"), std::string::npos);
+    }
     EXPECT_EQ(w.term.screen().cell(0, 2).foreground, c.shown);
     EXPECT_EQ(w.term.screen().cell(w.cursorRow(), 4).foreground, c.shown);
     w.term.send("q");

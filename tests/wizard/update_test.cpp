@@ -471,7 +471,7 @@ TEST(Update, PageKeysMoveByAPageOrToEitherEnd) {
       rows.push_back({"r" + std::to_string(i), "", false});
       lines += (i > 0 ? "\n" : "") + std::to_string(i);
     }
-    for (int stage : {stagePreset, stageSections, stageFlatpaks, stageBackups, stageProposals}) {
+    for (Stage stage : {stagePreset, stageSections, stageFlatpaks, stageBackups, stageProposals}) {
       SCOPED_TRACE(std::string(c.name) + " on stage " + std::to_string(stage));
       model before = withRows(stage, rows, c.before);
       before.height = c.height;
@@ -482,7 +482,7 @@ TEST(Update, PageKeysMoveByAPageOrToEitherEnd) {
       EXPECT_EQ(effect(cmd), "none");
     }
     if (c.count == 0) continue;  // a preview always has a line
-    for (int stage : {stagePreview, stageBackupPreview, stageProposalDiff}) {
+    for (Stage stage : {stagePreview, stageBackupPreview, stageProposalDiff}) {
       SCOPED_TRACE(std::string(c.name) + " on stage " + std::to_string(stage));
       model before = withPreview(withRows(stage, {}), lines, c.before);
       before.height = c.height;
