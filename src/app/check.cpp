@@ -22,6 +22,8 @@
 #include "app/queries.hpp"
 #include "app/tail.hpp"
 #include "backend/backend.hpp"
+#include "base/descriptor.hpp"
+#include "base/errno_text.hpp"
 #include "records/json.hpp"
 #include "tui/safe_text.hpp"
 
@@ -45,41 +47,45 @@ bool readable(int fd) {
 class Deadline {
  public:
   Deadline(std::chrono::milliseconds after, int stop) {
-    if (::pipe2(cancel_, O_CLOEXEC) != 0 || ::pipe2(quit_, O_CLOEXEC) != 0) return;  // no deadline, still a check
+    if (!openPipe(cancelRead_, cancelWrite_) || !openPipe(quitRead_, quitWrite_)) return;  // no deadline, still a check
     timer_ = std::thread([this, after, stop] {
       const Clock::time_point end = Clock::now() + after;
       for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
         if (left <= 0) break;  // time is up
-        pollfd fds[2] = {{quit_[0], POLLIN, 0}, {stop, POLLIN, 0}};
+        pollfd fds[2] = {{quitRead_.get(), POLLIN, 0}, {stop, POLLIN, 0}};
         const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 60000)));
         if (ready < 0 && errno != EINTR) return;
         if (ready > 0 && fds[0].revents != 0) return;  // the run ended in time
         if (ready > 0 && fds[1].revents != 0) break;   // asked to end
       }
       const unsigned char signal = SIGTERM;
-      while (::write(cancel_[1], &signal, 1) < 0 && errno == EINTR) {
+      while (::write(cancelWrite_.get(), &signal, 1) < 0 && errno == EINTR) {
       }
     });
   }
   ~Deadline() {
     if (timer_.joinable()) {
       const unsigned char quit = 1;
-      while (::write(quit_[1], &quit, 1) < 0 && errno == EINTR) {
+      while (::write(quitWrite_.get(), &quit, 1) < 0 && errno == EINTR) {
       }
       timer_.join();
-    }
-    for (int fd : {cancel_[0], cancel_[1], quit_[0], quit_[1]}) {
-      if (fd >= 0) ::close(fd);
     }
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;
-  int fd() const { return cancel_[0]; }
+  int fd() const { return cancelRead_.get(); }
 
  private:
-  int cancel_[2] = {-1, -1};
-  int quit_[2] = {-1, -1};
+  static bool openPipe(base::Descriptor& read, base::Descriptor& write) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    read.reset(fds[0]);
+    write.reset(fds[1]);
+    return true;
+  }
+
+  base::Descriptor cancelRead_, cancelWrite_, quitRead_, quitWrite_;
   std::thread timer_;
 };
 
@@ -170,7 +176,7 @@ class Checker {
     struct stat st {};
     const bool found = ::stat(script.c_str(), &st) == 0;
     if (found && S_ISREG(st.st_mode)) return true;
-    const std::string why = found ? "not a regular file" : std::strerror(errno);
+    const std::string why = found ? "not a regular file" : base::errnoText(errno);
     sections_.push_back(Section{"lib/rice.py", std::nullopt,
                                 {Finding{Severity::error, "no backend script at " + script + ": " + why}},
                                 {}});
