@@ -319,6 +319,7 @@ TEST(Unattended, FailuresSaveNothingAndRunNoStep) {
     int status;
     std::string err;  // with "<saved>" for the saved selection's path
     bool planRuns;    // whether the plan was asked for
+    std::string devices = "";  // E2E_DEVICES in place of the usual two; empty: those
   };
   const Case cases[] = {
       {"unknown workflow", saved, {"--run", "reboot"}, "", 2,
@@ -328,6 +329,8 @@ TEST(Unattended, FailuresSaveNothingAndRunNoStep) {
        "ombrel: option '--device' needs '--run' or '--plan'\n" + hint, false},
       {"run and plan", saved, {"--run", "restore", "--plan"}, "", 2,
        "ombrel: options '--run' and '--plan' cannot be used together\n" + hint, false},
+      {"run and check", saved, {"--run", "restore", "--check"}, "", 2,
+       "ombrel: option '--check' cannot be used together with '--run'\n" + hint, false},
       {"run without its workflow", saved, {"--device", "tower", "--run"}, "", 2,
        "ombrel: option '--run' requires an argument\n" + hint, false},
       {"no saved selection", "", {"--run", "restore"}, "", 1, "No usable saved selection in <saved>" + noSelection,
@@ -340,6 +343,8 @@ TEST(Unattended, FailuresSaveNothingAndRunNoStep) {
        "No usable saved selection in <saved>" + noSelection, false},
       {"unknown device preset", saved, {"--run", "restore", "--device", "laptop"}, "", 1,
        "No device preset 'laptop' in the catalogue; its device presets: bare, tower\n", false},
+      {"a catalogue without device presets", saved, {"--plan", "--device", "tower"}, "", 1,
+       "No device preset 'tower' in the catalogue; its device presets: none\n", false, "{}"},
       {"a profile is no device preset", saved, {"--plan", "--device", "qel-ryzen"}, "", 1,
        "No device preset 'qel-ryzen' in the catalogue; its device presets: bare, tower\n", false},
       {"the catalogue fails", saved, {"--run", "restore"}, "--catalog=quiet-2", 1,
@@ -357,6 +362,7 @@ TEST(Unattended, FailuresSaveNothingAndRunNoStep) {
     SCOPED_TRACE(c.name);
     Scene scene(c.selection);
     if (!c.fail.empty()) scene.repo.set("E2E_FAIL", c.fail);
+    if (!c.devices.empty()) scene.repo.set("E2E_DEVICES", c.devices);
     const Ran ran = run(scene.repo, c.args);
     EXPECT_EQ(ran.status, c.status);
     EXPECT_EQ(ran.out, "");
