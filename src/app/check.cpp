@@ -24,6 +24,7 @@
 #include "base/descriptor.hpp"
 #include "base/errno_text.hpp"
 #include "records/json.hpp"
+#include "tui/colours.hpp"
 #include "tui/safe_text.hpp"
 
 namespace app {
@@ -114,11 +115,7 @@ std::string seconds(std::chrono::milliseconds d) {
   return text + " s";
 }
 
-std::string indentedTail(std::string_view errors) {
-  std::string text;
-  for (const std::string& line : lastLines(errors, kErrorLines)) text += "\n| " + line;
-  return text;
-}
+std::string indentedTail(std::string_view errors) { return indentedPlainLines(errors, kErrorLines, "| "); }
 
 // Whether the query ran to a zero exit; if not, the error that says why.
 std::optional<Finding> runFailure(const Run& run, std::string_view option, std::chrono::milliseconds timeout) {
@@ -333,8 +330,7 @@ CheckOptions checkOptionsFor(std::FILE* out) {
       options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     }
   }
-  const char* noColour = std::getenv("NO_COLOR");
-  options.colour = ::isatty(::fileno(out)) && (noColour == nullptr || *noColour == '\0');
+  options.colour = ::isatty(::fileno(out)) && !tui::colourRefused(std::getenv("NO_COLOR"));
   return options;
 }
 

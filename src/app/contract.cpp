@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "records/quote.hpp"
+#include "wizard/model.hpp"
 
 namespace app {
 namespace {
@@ -138,8 +139,8 @@ std::vector<Finding> catalogFindings(const records::catalog& catalog) {
   const bool tidewm = catalog.Groups && std::find(catalog.Groups->begin(), catalog.Groups->end(), "tidewm") !=
                                             catalog.Groups->end();
   if (!tidewm) out.push_back(warning("\"groups\" has no \"tidewm\", the group that the wizard marks optional"));
-  for (const char* extra : {"nvidia", "btrfs", "filelight"}) {
-    if (!holds(catalog.Extras, extra)) {
+  for (std::string_view extra : wizard::offeredExtras) {
+    if (!holds(catalog.Extras, std::string(extra))) {
       out.push_back(warning("\"extras\" has no " + quoted(extra) +
                             ": the wizard offers it all the same, with an empty label"));
     }
@@ -162,7 +163,7 @@ std::vector<Finding> proposalFindings(const std::vector<records::proposalChoice>
   std::vector<Finding> out;
   for (std::size_t i = 0; i < proposals.size(); ++i) {
     const std::string& status = proposals[i].Status;
-    if (status != "ready" && status != "unchanged" && status != "stale") {
+    if (!wizard::acceptsProposal(status) && status != "stale") {
       out.push_back(warning("[" + std::to_string(i) + "].\"status\" is " + quoted(status) +
                             "; Ombrel knows \"ready\", \"unchanged\" and \"stale\", and Enter does nothing on "
                             "its diff"));
@@ -172,14 +173,10 @@ std::vector<Finding> proposalFindings(const std::vector<records::proposalChoice>
 }
 
 std::vector<Finding> diffFindings(std::string_view diff) {
-  // Split as the wizard splits it: the third piece between line feeds.
-  const std::size_t first = diff.find('\n');
-  const std::size_t second = first == std::string_view::npos ? first : diff.find('\n', first + 1);
-  if (second == std::string_view::npos) {
-    return {warning("the diff has no third line; it must be \"Status: \" and the proposal's status")};
-  }
-  std::string_view third = diff.substr(second + 1);
-  third = third.substr(0, third.find('\n'));
+  // Read as the wizard reads it.
+  const std::optional<std::string_view> line = wizard::diffStatusLine(diff);
+  if (!line) return {warning("the diff has no third line; it must be \"Status: \" and the proposal's status")};
+  const std::string_view third = *line;
   if (third.starts_with("Status: ")) return {};
   return {warning("the diff's third line is " + quoted(third) +
                   ", not \"Status: \" and the proposal's status; the wizard takes it whole as the status")};

@@ -44,17 +44,12 @@ int fail(const std::string& text) {
 }
 
 // Start-up's catalogue run, ended with everything it started when a signal
-// asks the program to end (the backend runs in a session of its own, so the
-// terminal's Ctrl+C and hang-up reach only us); then we end by that signal.
+// asks the program to end; then we end by that signal.
 base::Result<wizard::model> loadCatalogue(const std::string& repo) {
-  base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
-  if (!stop) return stop.error();
-  base::Result<wizard::model> start = loadStartModel(repo, stop.value()->fd());
-  if (const int signal = stop.value()->received()) {
-    backend::endDescendants();
-    StopSignals::endBy(signal);
-  }
-  return start;
+  base::Result<base::Result<wizard::model>> start =
+      runStoppable([&repo](int cancel) { return loadStartModel(repo, cancel); });
+  if (!start) return start.error();
+  return std::move(start).value();
 }
 
 // After the wizard: saving and the chosen workflow. A termination or hang-up

@@ -3,9 +3,12 @@
 // own running outside the wizard (the catalogue at start-up, the workflow
 // steps after it), so that it can end those first and then end by the same
 // signal. The wizard's runtime catches them itself while it runs.
+#include <csignal>
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 
+#include "backend/backend.hpp"
 #include "base/descriptor.hpp"
 #include "base/result.hpp"
 
@@ -36,5 +39,22 @@ class StopSignals {
   base::Descriptor read_;
   base::Descriptor write_;  // the handler writes to it through a copy of the number
 };
+
+// Runs `work(cancel)`, a backend query outside the wizard, with the cancel
+// descriptor of a Ctrl+C, SIGTERM, SIGHUP or SIGQUIT (the backend runs in a
+// session of its own, so the terminal's signals reach only us). When one
+// arrived, the query has been ended by it; everything it started is ended
+// too, and then the program, by that signal.
+template <class Work>
+base::Result<std::invoke_result_t<Work&, int>> runStoppable(Work work) {
+  base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
+  if (!stop) return stop.error();
+  auto done = work(stop.value()->fd());
+  if (const int signal = stop.value()->received()) {
+    backend::endDescendants();
+    StopSignals::endBy(signal);
+  }
+  return done;
+}
 
 }  // namespace app

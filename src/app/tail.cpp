@@ -1,9 +1,14 @@
 #include "app/tail.hpp"
 
+#include <vector>
+
 #include "tui/safe_text.hpp"
 
 namespace app {
+namespace {
 
+// The last `count` lines of `text` as plain text; a final line feed ends the
+// last line rather than starting an empty one.
 std::vector<std::string> lastLines(std::string_view text, std::size_t count) {
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start < text.size();) {
@@ -17,9 +22,11 @@ std::vector<std::string> lastLines(std::string_view text, std::size_t count) {
   return out;
 }
 
-std::string indentedPlainLines(std::string_view text, std::size_t last) {
+}  // namespace
+
+std::string indentedPlainLines(std::string_view text, std::size_t last, std::string_view indent) {
   std::string indented;
-  for (const std::string& line : lastLines(text, last)) indented += "\n  " + line;
+  for (const std::string& line : lastLines(text, last)) indented.append("\n").append(indent).append(line);
   return indented;
 }
 

@@ -5,17 +5,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace app {
 
-// The last `count` lines of `text` as plain text; a final line feed ends the
-// last line rather than starting an empty one.
-std::vector<std::string> lastLines(std::string_view text, std::size_t count);
-
-// `text`'s lines, or its last `last` lines, each after a line break and two
-// blanks, as plain text: the backend's own words under one of our failure
-// lines.
-std::string indentedPlainLines(std::string_view text, std::size_t last = std::string_view::npos);
+// `text`'s lines, or its last `last` lines, each after a line break and
+// `indent`, as plain text: the backend's own words under one of our lines.
+std::string indentedPlainLines(std::string_view text, std::size_t last = std::string_view::npos,
+                               std::string_view indent = "  ");
 
 }  // namespace app

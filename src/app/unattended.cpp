@@ -1,7 +1,5 @@
 #include "app/unattended.hpp"
 
-#include <csignal>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -53,14 +51,10 @@ std::string unknownDevice(const records::catalog& catalog, std::string_view name
 // The plan run, as the wizard's plan job makes it. A signal that asks the
 // program to end also ends the run and what it started; then we end by it.
 TextAnswer planWithStop(const std::string& repo, const records::selection& selection) {
-  base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
-  if (!stop) return {"", stop.error()};
-  TextAnswer plan = planOf(repo, selection, stop.value()->fd());
-  if (const int signal = stop.value()->received()) {
-    backend::endDescendants();
-    StopSignals::endBy(signal);
-  }
-  return plan;
+  base::Result<TextAnswer> plan =
+      runStoppable([&](int cancel) { return planOf(repo, selection, cancel); });
+  if (!plan) return {"", plan.error()};
+  return std::move(plan).value();
 }
 
 }  // namespace

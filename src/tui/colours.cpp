@@ -130,8 +130,10 @@ std::string convert(std::string_view params, ColourDepth depth) {
 
 }  // namespace
 
+bool colourRefused(const char* noColor) { return noColor != nullptr && *noColor != '\0'; }
+
 ColourDepth colourDepth(const char* term, const char* colorterm, const char* noColor) {
-  if (noColor != nullptr && *noColor != '\0') return ColourDepth::none;
+  if (colourRefused(noColor)) return ColourDepth::none;
   const std::string_view how = colorterm != nullptr ? colorterm : "";
   if (how == "truecolor" || how == "24bit") return ColourDepth::direct;
   const std::string_view name = term != nullptr ? term : "";

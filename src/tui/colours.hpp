@@ -20,6 +20,9 @@ enum class ColourDepth {
 // Null stands for an unset variable.
 ColourDepth colourDepth(const char* term, const char* colorterm, const char* noColor);
 
+// Whether NO_COLOR (null when unset) asks for no colour: set and not empty.
+bool colourRefused(const char* noColor);
+
 // Whether TERM names a terminal that cannot show a full screen.
 bool dumbTerminal(const char* term);
 

@@ -1,7 +1,6 @@
 #include "tui/decoder.hpp"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "base/utf8.hpp"
 
@@ -11,30 +10,14 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-enum class Utf8 { valid, incomplete, invalid };
-
-// The UTF-8 character at the front of `s`; sets `length` and `point` when
-// valid. One reading of UTF-8 for the whole program: base::utf8::decode.
-Utf8 utf8At(std::string_view s, std::size_t& length, std::uint32_t& point) {
-  const base::utf8::Sequence sequence = base::utf8::decode(s);
-  switch (sequence.form) {
-    case base::utf8::Form::incomplete: return Utf8::incomplete;
-    case base::utf8::Form::invalid: return Utf8::invalid;
-    case base::utf8::Form::valid: break;
-  }
-  length = sequence.length;
-  point = static_cast<std::uint32_t>(sequence.point);
-  return Utf8::valid;
-}
+using base::utf8::Form;
 
 // Valid UTF-8 of `s` with every invalid byte left out; control bytes stay.
 std::string validUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (utf8At(s.substr(i), length, point) == Utf8::valid) {
+    if (const std::size_t length = base::utf8::validLength(s.substr(i))) {
       out.append(s.substr(i, length));
       i += length;
     } else {
@@ -87,7 +70,7 @@ KeyEvent controlKey(unsigned char b) {
 bool isControl(unsigned char b) { return b < 0x20 || b == 0x7f; }
 
 // C1 controls, U+0080 to U+009F, are not characters.
-bool isC1(std::uint32_t point) { return point >= 0x80 && point < 0xa0; }
+bool isC1(char32_t point) { return point >= 0x80 && point < 0xa0; }
 
 // Keys that end an escape sequence with a letter, in both the CSI and SS3 forms.
 bool letterKey(char final, KeyEvent& key) {
@@ -243,15 +226,14 @@ bool Decoder::decodeEscape(std::string_view s, std::vector<KeyEvent>& out, std::
     out.push_back(withAlt(named(KeyKind::space, " ")));
     return true;
   }
-  std::size_t length = 0;
-  std::uint32_t point = 0;
-  switch (utf8At(s.substr(1), length, point)) {
-    case Utf8::incomplete: return false;
-    case Utf8::invalid:
+  const auto [form, length, point] = base::utf8::decode(s.substr(1));
+  switch (form) {
+    case Form::incomplete: return false;
+    case Form::invalid:
       used = 1;
       out.push_back(controlKey(kEsc));
       return true;
-    case Utf8::valid:
+    case Form::valid:
       used = 1 + length;
       if (!isC1(point)) out.push_back(withAlt(characters(std::string(s.substr(1, length)))));
       return true;
@@ -302,14 +284,12 @@ bool Decoder::decodeText(std::string_view s, std::vector<KeyEvent>& out, std::si
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (isControl(c) || c == ' ') break;
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    const Utf8 state = utf8At(s.substr(i), length, point);
-    if (state == Utf8::incomplete) {
+    const auto [state, length, point] = base::utf8::decode(s.substr(i));
+    if (state == Form::incomplete) {
       if (i == 0) return false;
       break;
     }
-    if (state == Utf8::invalid) {
+    if (state == Form::invalid) {
       ++i;
       continue;
     }

@@ -195,7 +195,7 @@ Cmd previewStageKey(model& m, std::string_view name) {
   } else if (const Action* action = actionOnKey(m.stage, name)) {
     if (!m.errorText.empty()) return {};
     // A diff is accepted only when its target still holds what it was made from.
-    if (m.stage == stageProposalDiff && m.proposalStatus != "ready" && m.proposalStatus != "unchanged") return {};
+    if (m.stage == stageProposalDiff && !acceptsProposal(m.proposalStatus)) return {};
     return quitWith(m, *action);
   }
   return {};

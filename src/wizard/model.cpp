@@ -25,6 +25,17 @@ std::string_view stageTitle(Stage stage) {
   return titles[static_cast<std::size_t>(stage)];
 }
 
+std::optional<std::string_view> diffStatusLine(std::string_view diff) {
+  const std::size_t first = diff.find('\n');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::size_t second = diff.find('\n', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = diff.substr(second + 1);
+  return rest.substr(0, rest.find('\n'));
+}
+
+bool acceptsProposal(std::string_view status) { return status == "ready" || status == "unchanged"; }
+
 bool contains(const records::TextList& list, std::string_view item) {
   if (!list) return false;
   return std::find(list->begin(), list->end(), item) != list->end();

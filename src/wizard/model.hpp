@@ -1,7 +1,9 @@
 #pragma once
 // The wizard's whole state, one plain value, and the operations that tie the
 // rows of a list stage to the selection.
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +45,16 @@ struct model {
   std::string deviceName;
   bool operator==(const model&) const = default;
 };
+
+// The extras the kernel stage offers by name, whatever the catalogue holds.
+inline constexpr std::array<std::string_view, 3> offeredExtras = {"nvidia", "btrfs", "filelight"};
+
+// The third line of a diff, where the proposal's status stands after
+// "Status: "; nothing when the diff has fewer than two line feeds.
+std::optional<std::string_view> diffStatusLine(std::string_view diff);
+// Whether Enter may accept a proposal of `status`: its target still holds
+// what the diff was made from.
+bool acceptsProposal(std::string_view status);
 
 // Whether `list` holds `item`, byte for byte; an absent list holds nothing.
 bool contains(const records::TextList& list, std::string_view item);

@@ -14,7 +14,6 @@ constexpr std::string_view flatpakPrefix = "flatpak:";
 constexpr std::string_view servicePrefix = "service:";
 // Only these services are offered, in this order, whatever else the catalogue holds.
 constexpr std::array<std::string_view, 4> offeredServices = {"audio", "network", "bluetooth", "power"};
-constexpr std::array<std::string_view, 3> extraRows = {"nvidia", "btrfs", "filelight"};
 
 // The pieces one after another, in a string of exactly their size: a long
 // list keeps one label per row, and chained `+` would leave each with up to
@@ -75,7 +74,7 @@ void kernelRows(model& m) {
   m.rows.push_back({"keep", "Bootloader: keep existing", s.Bootloader == "keep"});
   m.rows.push_back({"limine", "Bootloader: optional Limine", s.Bootloader == "limine"});
   m.rows.push_back({"grub", "Bootloader: optional GRUB", s.Bootloader == "grub"});
-  for (std::string_view extra : extraRows) {
+  for (std::string_view extra : offeredExtras) {
     std::string id(extra);
     m.rows.push_back({id, extraLabel(m.catalog, id), contains(s.Extras, id)});
   }
@@ -121,7 +120,7 @@ void rememberKernel(model& m) {
   records::selection& s = m.selection;
   std::vector<std::string> extras;
   for (const row& r : m.rows) {
-    bool isExtraRow = r.id == extraRows[0] || r.id == extraRows[1] || r.id == extraRows[2];
+    bool isExtraRow = r.id == offeredExtras[0] || r.id == offeredExtras[1] || r.id == offeredExtras[2];
     if (r.checked && isExtraRow && m.catalog.Extras && m.catalog.Extras->contains(r.id)) extras.push_back(r.id);
   }
   s.Extras = std::move(extras);

@@ -20,14 +20,10 @@ void resize(model& m, const tui::WindowSize& size) {
   if (m.scroll >= count) m.scroll = count - 1;
 }
 
-// The third line of a diff carries the proposal's status after "Status: ".
+// The proposal's status after "Status: " on the diff's third line; a third
+// line without that prefix is taken whole.
 std::string statusLine(std::string_view content) {
-  std::size_t first = content.find('\n');
-  if (first == std::string_view::npos) return {};
-  std::size_t second = content.find('\n', first + 1);
-  if (second == std::string_view::npos) return {};
-  std::size_t third = content.find('\n', second + 1);
-  std::string_view piece = content.substr(second + 1, third == std::string_view::npos ? third : third - second - 1);
+  std::string_view piece = diffStatusLine(content).value_or("");
   constexpr std::string_view prefix = "Status: ";
   if (piece.starts_with(prefix)) piece.remove_prefix(prefix.size());
   return std::string(piece);
