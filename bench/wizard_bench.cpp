@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "tui/renderer.hpp"
 #include "wizard/model.hpp"
 #include "wizard/update.hpp"
 #include "wizard/view.hpp"
@@ -142,6 +143,39 @@ BENCHMARK(BM_PreviewResize)
     ->Args({kTwoMillionLines, 0})
     ->Args({kTwoMillionLines, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A whole frame for one key on a terminal `range(0)` rows high: Update, View and
+// the renderer's bytes, the screen one line further down a long plan (every
+// row shown changes, and the terminal can shift them). Reports the time per
+// row drawn, which must not grow with the height.
+void BM_FrameHeight(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0));
+  const tui::WindowSize size{80, height};
+  model m;
+  m.selection.Name = "bench";
+  m.stage = wizard::stagePreview;
+  m.preview = planText(std::size_t{16} << 20);  // about 240,000 lines
+  m = wizard::Update(std::move(m), size).first;
+  tui::Renderer renderer;
+  benchmark::DoNotOptimize(renderer.frame(wizard::View(m), size).data());
+  const wizard::Msg down = downKey();
+  const int last = static_cast<int>(wizard::previewWrapped(m)->count()) - wizard::pageHeight(m);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    if (m.scroll >= last) m.scroll = 0;
+    auto [next, cmd] = wizard::Update(std::move(m), down);
+    m = std::move(next);
+    const std::string frame = renderer.frame(wizard::View(m), size);
+    bytes += frame.size();
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::DoNotOptimize(cmd);
+  }
+  state.counters["rows"] = height;
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.iterations()) * height,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FrameHeight)->Arg(24)->Arg(1000)->Arg(65535)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "tui/renderer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include "text/text.hpp"
 #include "tui/safe_text.hpp"
@@ -18,6 +20,11 @@ struct Fitted {
 // by one and only when they change, so a colour must not carry over from one
 // line to the next: a line that sets one ends with a reset.
 Fitted fit(std::string_view raw, int cells, ColourDepth colours) {
+  // Most lines are printable ASCII: nothing to filter, one cell a byte.
+  if (std::all_of(raw.begin(), raw.end(), [](char c) { return c >= 0x20 && c < 0x7f; })) {
+    const std::size_t kept = cells > 0 ? std::min(raw.size(), static_cast<std::size_t>(cells)) : raw.size();
+    return {std::string(raw.substr(0, kept)), static_cast<int>(kept)};
+  }
   std::string line = withColours(safeLine(raw), colours);
   const bool coloured = line.find('\x1b') != std::string::npos;
   const int width = text::width(line);
@@ -74,28 +81,73 @@ std::string shiftBytes(const Shift& shift) {
          "\x1b[" + std::to_string(shift.by) + (shift.up ? "M" : "L") + "\x1b[r";
 }
 
+// How many places a row's text may stand on the old screen and still be
+// counted as where it came from: the nearest ones on either side. Only rows
+// whose text repeats more often than this can miss a shift that would have
+// saved them; the screen is right either way.
+constexpr std::size_t nearestPlaces = 4;
+
 // The shift of the changed rows that would leave the most of them right
-// where `next` wants them, when one does. Only rows shown both before and
-// after take part.
-std::optional<Shift> bestShift(const std::vector<std::string>& shown, const std::vector<std::string>& next) {
+// where `next` wants them, when one does; ties go to the shortest shift, up
+// before down. Only rows shown both before and after take part. Every changed
+// row votes for the distances from the places its text stood before, so the
+// search costs a pass over the rows, not one per distance. `visits` grows by
+// the rows looked at.
+std::optional<Shift> bestShift(const std::vector<std::string>& shown, const std::vector<std::string>& next,
+                               std::size_t& visits) {
   const std::size_t n = std::min(shown.size(), next.size());
   std::size_t top = n, bottom = 0;
   for (std::size_t r = 0; r < n; ++r) {
+    ++visits;
     if (shown[r] == next[r]) continue;
     top = std::min(top, r);
     bottom = r;
   }
   if (top >= bottom) return std::nullopt;
+  const std::size_t span = bottom - top;
+
+  // The old rows by their text, each text's places in order.
+  std::unordered_map<std::string_view, std::size_t> group;
+  std::vector<std::size_t> groupOf(span + 1, SIZE_MAX), firstOf, places;
+  group.reserve(span + 1);
+  for (std::size_t r = top; r <= bottom; ++r) {
+    ++visits;
+    if (shown[r].empty()) continue;
+    groupOf[r - top] = group.try_emplace(shown[r], group.size()).first->second;
+  }
+  firstOf.assign(group.size() + 1, 0);
+  for (std::size_t g : groupOf)
+    if (g != SIZE_MAX) ++firstOf[g + 1];
+  for (std::size_t g = 0; g < group.size(); ++g) firstOf[g + 1] += firstOf[g];
+  places.resize(firstOf.back());
+  std::vector<std::size_t> filled(firstOf.begin(), firstOf.end() - 1);
+  for (std::size_t r = top; r <= bottom; ++r)
+    if (groupOf[r - top] != SIZE_MAX) places[filled[groupOf[r - top]]++] = r;
+
+  // votes[span + d]: rows that stood d rows further down before (d > 0: the
+  // rows moved up).
+  std::vector<std::size_t> votes(2 * span + 1, 0);
+  for (std::size_t to = top; to <= bottom; ++to) {
+    ++visits;
+    if (next[to].empty() || next[to] == shown[to]) continue;
+    const auto found = group.find(next[to]);
+    if (found == group.end()) continue;
+    const auto begin = places.begin() + static_cast<std::ptrdiff_t>(firstOf[found->second]);
+    const auto end = places.begin() + static_cast<std::ptrdiff_t>(firstOf[found->second + 1]);
+    const auto at = std::lower_bound(begin, end, to);
+    const auto below = end - at < static_cast<std::ptrdiff_t>(nearestPlaces) ? end : at + nearestPlaces;
+    const auto above = at - begin < static_cast<std::ptrdiff_t>(nearestPlaces) ? begin : at - nearestPlaces;
+    for (auto from = above; from != below; ++from) {
+      ++visits;
+      if (*from != to) ++votes[span + *from - to];
+    }
+  }
+
   std::optional<Shift> best;
   std::size_t bestSaved = 0;
-  for (std::size_t by = 1; by <= bottom - top; ++by) {
+  for (std::size_t by = 1; by <= span; ++by) {
     for (bool up : {true, false}) {
-      std::size_t saved = 0;
-      for (std::size_t r = top; r + by <= bottom; ++r) {
-        const std::size_t to = up ? r : r + by;
-        const std::size_t from = up ? r + by : r;
-        if (next[to] == shown[from] && next[to] != shown[to] && !next[to].empty()) ++saved;
-      }
+      const std::size_t saved = votes[up ? span + by : span - by];
       if (saved > bestSaved) {
         bestSaved = saved;
         best = Shift{top, bottom, by, up};
@@ -111,12 +163,21 @@ std::string Renderer::frame(std::string_view view, WindowSize size) {
   std::vector<std::string_view> lines = splitLines(view);
   if (size.height > 0 && lines.size() > static_cast<std::size_t>(size.height)) lines.resize(size.height);
   if (size != size_) full_ = true;
+  visits_ = lines.size();
 
   std::vector<std::string> next;
   std::vector<int> cells;
   next.reserve(lines.size());
   cells.reserve(lines.size());
-  for (std::string_view line : lines) {
+  // A line given as it was last time at the same row is fitted as it was:
+  // the header and the hints of a scrolling screen are not filtered again.
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    const std::string_view line = lines[row];
+    if (!full_ && row < given_.size() && given_[row] == line) {
+      next.push_back(shown_[row]);
+      cells.push_back(cells_[row]);
+      continue;
+    }
     Fitted fitted = fit(line, size.width, colours_);
     next.push_back(std::move(fitted.text));
     cells.push_back(fitted.cells);
@@ -141,7 +202,7 @@ std::string Renderer::frame(std::string_view view, WindowSize size) {
   // off: the terminal moves them, and only rows that came in or changed are
   // written. Chosen only when that is fewer bytes.
   if (!full_) {
-    if (const std::optional<Shift> shift = bestShift(shown_, next)) {
+    if (const std::optional<Shift> shift = bestShift(shown_, next, visits_)) {
       std::string moved = shiftBytes(*shift) + rewrite(shifted(shown_, *shift), false);
       if (moved.size() < body.size()) body = std::move(moved);
     }
@@ -150,6 +211,11 @@ std::string Renderer::frame(std::string_view view, WindowSize size) {
     body += moveTo(next.size()) + "\x1b[J";
 
   shown_ = std::move(next);
+  cells_ = std::move(cells);
+  // The view's lines, kept in one piece.
+  view_.assign(view.data(), lines.empty() ? 0 : static_cast<std::size_t>(lines.back().data() + lines.back().size() - view.data()));
+  given_.clear();
+  for (std::string_view line : lines) given_.emplace_back(view_.data() + (line.data() - view.data()), line.size());
   size_ = size;
   full_ = false;
   if (body.empty()) return body;

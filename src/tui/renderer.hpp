@@ -30,10 +30,18 @@ class Renderer {
   // was lost to a suspension).
   void invalidate() { full_ = true; }
 
+  // Rows the last frame looked at, its lines and the diff's passes over them
+  // together: the work a frame does, which grows with the rows drawn alone.
+  std::size_t visits() const { return visits_; }
+
  private:
   std::vector<std::string> shown_;  // lines on the screen, as written
+  std::vector<int> cells_;          // the cells each of them takes
+  std::string view_;                     // the last view given
+  std::vector<std::string_view> given_;  // its lines, into view_
   WindowSize size_;
   bool full_ = true;
+  std::size_t visits_ = 0;
   ColourDepth colours_;
 };
 

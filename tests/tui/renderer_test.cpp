@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -206,6 +207,66 @@ TEST(Renderer, ScrollingByARowWritesOnlyTheRowsThatChanged) {
     EXPECT_EQ(frame.find("item " + std::to_string(middle) + " "), std::string::npos) << frame;
     EXPECT_NE(frame.find("item " + std::to_string(list.cursor)), std::string::npos) << frame;
     EXPECT_LT(frame.size(), 200u) << frame;
+  }
+}
+
+// `height` lines of a long text from line `first`; every third line is the
+// same rule, so most texts stand in many places on the screen.
+std::string textFrom(int first, int height) {
+  std::string view;
+  for (int i = first; i < first + height; ++i) view += i % 3 == 0 ? "  ----\n" : "  line " + std::to_string(i) + "\n";
+  return view;
+}
+
+// A text moved by any distance either way is shifted by the terminal and
+// ends as a full repaint would draw it, also where its lines repeat; a view
+// with nothing in common with the screen is written plainly.
+TEST(Renderer, ShiftsTextMovedByAnyDistance) {
+  struct Case {
+    const char* name;
+    int from, to;
+    std::string shift;  // the line delete or insert expected, or none
+  };
+  const std::vector<Case> cases = {
+      {"down a line", 100, 101, "\x1b[1M"},   {"up a line", 100, 99, "\x1b[1L"},
+      {"down three lines", 100, 103, "\x1b[3M"}, {"up seven lines", 100, 93, "\x1b[7L"},
+      {"down most of a page", 100, 112, "\x1b[12M"}, {"a page further, the rules in place", 100, 121, ""},
+  };
+  const WindowSize size{20, 20};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renderer renderer;
+    VirtualScreen screen(size.width, size.height);
+    screen.feed(renderer.frame(textFrom(c.from, size.height), size));
+    const std::string view = textFrom(c.to, size.height);
+    const std::string frame = renderer.frame(view, size);
+    screen.feed(frame);
+    expectSameAsFullRepaint(screen, view, size);
+    if (c.shift.empty()) {
+      EXPECT_EQ(frame.find("r\x1b["), std::string::npos) << frame;
+    } else {
+      EXPECT_NE(frame.find(c.shift), std::string::npos) << frame;
+      // Only the lines that came in are written, and the rules among them.
+      const int moved = std::abs(c.to - c.from);
+      EXPECT_LT(std::count(frame.begin(), frame.end(), 'H'), moved + 3) << frame;
+    }
+  }
+}
+
+// A frame's work grows with the rows it draws alone: finding how far a tall
+// screen scrolled looks at each row a bounded number of times, not once per
+// distance it might have moved.
+TEST(Renderer, WorkOfAFrameGrowsWithItsRows) {
+  for (const int height : {100, 1000, 10000}) {
+    SCOPED_TRACE(height);
+    const WindowSize size{40, height};
+    Renderer renderer;
+    (void)renderer.frame(textFrom(0, height), size);
+    const std::string frame = renderer.frame(textFrom(1, height), size);
+    EXPECT_NE(frame.find("\x1b[1M"), std::string::npos) << "the screen was shifted";
+    EXPECT_LT(frame.size(), 200u);
+    EXPECT_LE(renderer.visits(), 16u * static_cast<std::size_t>(height));
+    EXPECT_GE(renderer.visits(), static_cast<std::size_t>(height));
   }
 }
 
