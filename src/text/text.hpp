@@ -20,6 +20,26 @@ int width(std::string_view s);
 // cells of the line. No line is wider than `cells` unless one cluster is.
 std::string wrap(std::string_view s, int cells);
 
+// Where a word wrap stopped between two of its steps: enough to go on from
+// there as if it never stopped. The start of a text is the empty mark.
+struct WrapMark {
+  std::size_t pos = 0;      // the next byte to read
+  std::size_t wordEnd = 0;  // inside a word broken across lines: where the word ends
+  int col = 0;              // cells on the current line
+  std::string line;         // the current line so far
+  bool done = false;        // the text is wrapped to its end
+  bool operator==(const WrapMark&) const = default;
+};
+
+// Goes on with wrap(s, cells) from `mark` until `lines` more lines are whole
+// or the text ends, and moves `mark` to where it stopped (`done` once the
+// text's last line is whole). The whole lines go to `out` (when not null), each
+// with its line feed, and the last line of the text without one. Returns the
+// lines made whole, the text's last line included: a wrap of a long text in
+// steps, which can start again from any mark it passed, without keeping the
+// lines it only counted.
+std::size_t wrapLines(std::string_view s, int cells, WrapMark& mark, std::size_t lines, std::string* out);
+
 // `s` whole when it fits in `cells`; otherwise as many whole clusters as fit
 // together with `tail`, followed by `tail`. Escape sequences are never cut, and
 // those of the part cut away follow the tail.

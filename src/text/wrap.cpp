@@ -34,9 +34,48 @@ class Wrapper {
  public:
   Wrapper(std::string_view s, int cells, std::string& out) : s_(s), cells_(cells), out_(out) {}
 
+  // Goes on from `mark` (where an earlier run stopped) and stops between two
+  // steps once `lines` lines are whole; a step is a gap and the word after
+  // it, or one cluster of a word broken across lines, so it ends at most one
+  // line. Without `keep` a whole line is counted and dropped.
+  std::size_t resume(WrapMark& mark, std::size_t lines, bool keep) {
+    if (mark.done) return 0;
+    keep_ = keep;
+    limit_ = lines;
+    col_ = mark.col;
+    out_.append(mark.line);
+    lineStart_ = out_.size() - mark.line.size();
+    std::size_t pos = mark.pos;
+    if (mark.wordEnd > pos) {
+      pos = emitWordBroken({pos, mark.wordEnd});
+      if (pos < mark.wordEnd) return stop(mark, pos, mark.wordEnd);
+    }
+    if (!run(pos, mark)) return broken_;
+    // The end of the text makes the last line whole too, and may be reached
+    // when enough lines are whole already: then that line is the next step's.
+    if (broken_ >= limit_) {
+      stop(mark, s_.size(), 0);
+      return broken_;
+    }
+    if (!keep_) out_.clear();
+    mark = WrapMark{s_.size(), 0, col_, {}, true};
+    return broken_ + 1;
+  }
+
   void run() {
-    std::size_t pos = 0;
+    WrapMark unused;
+    limit_ = static_cast<std::size_t>(-1);
+    run(0, unused);
+  }
+
+ private:
+  // False when it stopped at `mark` before the end of the text.
+  bool run(std::size_t pos, WrapMark& mark) {
     while (pos < s_.size()) {
+      if (broken_ >= limit_) {
+        stop(mark, pos, 0);
+        return false;
+      }
       Range gap{pos, gapEnd(pos)};
       pos = gap.end;
       if (pos >= s_.size() || s_[pos] == '\n') {
@@ -49,12 +88,22 @@ class Wrapper {
       }
       int wordCells = 0;
       Range word{pos, wordEnd(pos, wordCells)};
-      place(gap, word, wordCells);
+      const std::size_t placed = place(gap, word, wordCells);
+      if (placed < word.end) {
+        stop(mark, placed, word.end);
+        return false;
+      }
       pos = word.end;
     }
+    return true;
   }
 
- private:
+  std::size_t stop(WrapMark& mark, std::size_t pos, std::size_t wordEnd) {
+    mark = WrapMark{pos, wordEnd, col_, out_.substr(lineStart_), false};
+    out_.resize(lineStart_);
+    return broken_;
+  }
+
   // White space, and escape sequences when more white space follows them;
   // escape sequences right before a word stay with the word.
   std::size_t gapEnd(std::size_t pos) const {
@@ -89,26 +138,28 @@ class Wrapper {
     return scan.position();
   }
 
-  void place(Range gap, Range word, int wordCells) {
+  // Where the word was placed up to: its end, or where a word broken across
+  // lines stopped.
+  std::size_t place(Range gap, Range word, int wordCells) {
     if (col_ + gapCells(gap) + wordCells <= cells_) {
       emitGapWhole(gap);
       append(word);
       col_ += wordCells;
-      return;
+      return word.end;
     }
     if (wordCells == 0) {  // nothing visible needs a new line
       emitGapFitting(gap);
       append(word);
-      return;
+      return word.end;
     }
     emitGapEscapes(gap);
     if (col_ > 0) lineBreak();
     if (wordCells <= cells_) {
       append(word);
       col_ = wordCells;
-    } else {
-      emitWordBroken(word);
+      return word.end;
     }
+    return emitWordBroken(word);
   }
 
   int spaceCells(const Unit& u, int atCol) const { return u.kind == UnitKind::tab ? tabStop - atCol % tabStop : u.cells; }
@@ -169,19 +220,28 @@ class Wrapper {
 
   // A word longer than a line: cluster by cluster, a new line when one is full.
   // A single cluster wider than the whole line still gets a line of its own.
-  void emitWordBroken(Range word) {
+  // Stops before a cluster once enough lines are whole; where it stopped.
+  std::size_t emitWordBroken(Range word) {
     for (Scanner scan(s_, word.begin); scan.position() < word.end;) {
+      if (broken_ >= limit_) return scan.position();
       Unit u = scan.next();
       if (u.cells > 0 && col_ > 0 && col_ + u.cells > cells_) lineBreak();
       append({u.begin, u.end});
       col_ += u.cells;
     }
+    return word.end;
   }
 
   void append(Range r) { out_.append(s_.substr(r.begin, r.end - r.begin)); }
 
   void lineBreak() {
-    out_.push_back('\n');
+    if (keep_) {
+      out_.push_back('\n');
+    } else {
+      out_.clear();
+    }
+    lineStart_ = out_.size();
+    ++broken_;
     col_ = 0;
   }
 
@@ -189,6 +249,10 @@ class Wrapper {
   int cells_;
   std::string& out_;
   int col_ = 0;
+  bool keep_ = true;
+  std::size_t lineStart_ = 0;  // where the current line begins in out_
+  std::size_t broken_ = 0;     // lines made whole
+  std::size_t limit_ = 0;
 };
 
 }  // namespace
@@ -200,6 +264,12 @@ std::string wrap(std::string_view s, int cells) {
   out.reserve(s.size() + s.size() / static_cast<std::size_t>(cells) + 1);
   Wrapper(s, cells, out).run();
   return out;
+}
+
+std::size_t wrapLines(std::string_view s, int cells, WrapMark& mark, std::size_t lines, std::string* out) {
+  if (cells < 1) cells = 1;
+  std::string dropped;
+  return Wrapper(s, cells, out != nullptr ? *out : dropped).resume(mark, lines, out != nullptr);
 }
 
 }  // namespace text

@@ -24,6 +24,15 @@ struct sourceLines {
   std::vector<bool> plain;
 };
 
+// How a line of a text longer than `longLine` bytes is wrapped: in blocks of
+// `block` lines, as far as they are asked for. Going on past the lines known
+// only counts them and notes where each block begins; a block's lines are made
+// when one of them is asked for, and kept.
+struct wrapSteps {
+  std::size_t longLine = 1 << 16;
+  std::size_t block = 128;
+};
+
 // A text wrapped to a number of cells, split into lines at its line feeds.
 // Lines are wrapped as they are first asked for, from the top: showing the top
 // of a long text after a resize wraps only what is shown, and a count is made
@@ -32,7 +41,8 @@ struct sourceLines {
 // at once. Safe to share between threads.
 class wrappedLines {
  public:
-  wrappedLines(std::shared_ptr<const sourceLines> source, int cells);
+  wrappedLines(std::shared_ptr<const sourceLines> source, int cells, wrapSteps steps = wrapSteps());
+  ~wrappedLines();
   int cells() const { return cells_; }
   const std::shared_ptr<const sourceLines>& source() const { return source_; }
   // Never 0: an empty text is one empty line. Wraps the whole text.
@@ -47,14 +57,22 @@ class wrappedLines {
   struct wrappedSource {
     std::size_t source;  // its index among the text's lines
     std::size_t first;   // the index of its first wrapped line
-    std::size_t lines;   // how many it wraps into
-    std::size_t at;      // where they are in pieces_
+    std::size_t lines;   // how many it wraps into (so far, for a long line)
+    std::size_t at;      // where they are in pieces_, or which of longs_
+    bool isLong = false;
   };
+  // A long line, wrapped block by block.
+  struct longLine;
   // Wraps until more than `want` lines are known or the text ends.
   void extend(std::size_t want) const;
+  // Counts a block more of the last long line; false once it is done.
+  bool countBlock(wrappedSource& w) const;
+  std::string_view longLineAt(const wrappedSource& w, std::size_t k) const;
 
   std::shared_ptr<const sourceLines> source_;
   int cells_;
+  wrapSteps steps_;
+  mutable std::vector<std::unique_ptr<longLine>> longs_;
   mutable std::mutex lock_;
   mutable std::vector<wrappedSource> wrapped_;    // in order of the text
   mutable std::vector<std::string_view> pieces_;  // into the text or into made_

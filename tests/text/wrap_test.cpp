@@ -1,8 +1,12 @@
 // Word wrap to a cell width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/text.hpp"
@@ -158,6 +162,65 @@ TEST(Wrap, PropertiesOnGeneratedTexts) {
         joined += wrap(sourceLines[i], cells);
       }
       EXPECT_EQ(wrapped, joined);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace text
+
+namespace text {
+namespace {
+
+// Texts of every kind of unit the wrap reads, with long words among them.
+std::string randomText(std::mt19937& random, int units) {
+  const std::string pieces[] = {"a",  "word", "longerwordthanaline", " ", "   ", "\t", "-",        "--", "x-y",
+                                "日本", "é",    "e\u0301",             "\x1b[31m", "\x1b[0m", "\u00a0", "\n", "\x07"};
+  std::string s;
+  for (int i = 0; i < units; ++i) s += pieces[random() % std::size(pieces)];
+  return s;
+}
+
+// Wrapped in steps of a few lines, each step going on from where the last
+// stopped, and again from every mark it passed, the lines are those of the
+// whole wrap: stopping can fall anywhere, inside a word broken across lines
+// too.
+TEST(WrapLines, StepsGiveTheWholeWrapFromAnyMark) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    const std::string s = randomText(random, static_cast<int>(random() % 60));
+    const int cells = 1 + static_cast<int>(random() % 12);
+    const std::size_t step = 1 + random() % 3;
+    SCOPED_TRACE("\"" + s + "\" at " + std::to_string(cells) + " in steps of " + std::to_string(step));
+    const std::string whole = wrap(s, cells);
+    const std::size_t lines = static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n')) + 1;
+
+    std::vector<std::pair<WrapMark, std::size_t>> marks;  // a mark and the lines made before it
+    std::string stepped;
+    WrapMark mark;
+    std::size_t made = 0;
+    for (;;) {
+      marks.emplace_back(mark, made);
+      const std::size_t now = wrapLines(s, cells, mark, step, &stepped);
+      made += now;
+      ASSERT_LE(now, step);
+      if (mark.done) break;
+      ASSERT_EQ(now, step);
+    }
+    EXPECT_EQ(stepped, whole);
+    EXPECT_EQ(made, lines);
+
+    for (const auto& [from, before] : marks) {
+      WrapMark again = from;
+      std::string rest;
+      EXPECT_EQ(wrapLines(s, cells, again, SIZE_MAX, &rest), lines - before);
+      // The lines from the mark on are the whole wrap's lines from there.
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < before; ++i) at = whole.find('\n', at) + 1;
+      EXPECT_EQ(rest, whole.substr(at));
+      // Counting without the text goes the same way.
+      WrapMark counted = from;
+      EXPECT_EQ(wrapLines(s, cells, counted, SIZE_MAX, nullptr), lines - before);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -213,6 +214,126 @@ TEST(PreviewCache, ThreadsAskingForDifferentWidthsGetTheirOwnWrap) {
       const Texts expected = wrappedAnew(m.preview, m.width);
       for (int i = 0; i < 50; ++i)
         if (previewLines(m) != expected) ++wrong[static_cast<std::size_t>(t)];
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// The lines of `text` wrapped whole to `cells` and split at line feeds.
+Texts wrapWhole(const std::string& text, int cells) {
+  const std::string wrapped = text::wrap(text, cells);
+  Texts lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(wrapped.substr(start, end - start));
+  lines.push_back(wrapped.substr(start));
+  return lines;
+}
+
+std::shared_ptr<const wrappedLines> wrapInSteps(const std::string& text, int cells, wrapSteps steps) {
+  return std::make_shared<const wrappedLines>(std::make_shared<const sourceLines>(std::make_shared<const std::string>(text)), cells, steps);
+}
+
+std::string randomLine(std::mt19937& random, const std::vector<std::string>& pieces, int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) line += pieces[random() % pieces.size()];
+  return line;
+}
+
+// A line longer than the limit is wrapped a block at a time, as far as it is
+// asked for, and a plain one from line start to line start without reading
+// what comes before. Whichever line is asked first (the top, the middle, the
+// last), with blocks of any size, so that breaks fall on and near their
+// edges, every line and the count are those of the whole wrap: for plain
+// lines with indentation, runs of spaces and hyphens, a word longer than the
+// whole line, and lines with wide characters, tabs, combining marks and
+// escape sequences.
+TEST(PreviewCache, LongLinesWrappedInBlocksEqualWrappingTheWhole) {
+  std::mt19937 random(23);
+  const std::vector<std::string> plain = {"a", "bb", "word", "-", "--", " ", "   ", "x-y", "longerwordthanaline", "end-"};
+  const std::vector<std::string> rich = {"word", " ", "日本語", "é", "e\u0301", "\t", "-", "x-y", "\x1b[31m", "\x1b[0m",
+                                         "\u00a0", "longerwordthanaline", "🇩🇪", "\x07"};
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"plain words", randomLine(random, plain, 900)},
+      {"plain, indented, ending in spaces", "     " + randomLine(random, plain, 600) + "      "},
+      {"indentation longer than a line", std::string(40, ' ') + randomLine(random, plain, 300)},
+      {"one word", std::string(5000, 'x') + "-" + std::string(3000, 'y')},
+      {"hyphens only", std::string(3000, '-')},
+      {"spaces only", std::string(3000, ' ')},
+      {"wide characters and escapes", randomLine(random, rich, 900)},
+      {"a word of wide characters", "日本語" + randomLine(random, {"日", "本", "\x1b[1m"}, 2000) + " end"},
+      {"long and short lines", randomLine(random, plain, 400) + "\nshort\n\n" + randomLine(random, rich, 400) +
+                                   "\n" + randomLine(random, plain, 30)},
+  };
+  for (const Case& c : cases) {
+    for (const int cells : {6, 7, 13, 76}) {
+      const Texts whole = wrapWhole(c.text, cells);
+      for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{128}}) {
+        SCOPED_TRACE(c.name + " at " + std::to_string(cells) + " in blocks of " + std::to_string(block));
+        const wrapSteps steps{64, block};
+        // The top first: only what it shows.
+        const auto top = wrapInSteps(c.text, cells, steps);
+        ASSERT_EQ(top->countUpTo(3), std::min<std::size_t>(3, whole.size()));
+        ASSERT_EQ(top->line(0), whole[0]);
+        for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(top->line(i), whole[i]) << i;
+        EXPECT_EQ(top->count(), whole.size());
+        // The last page first, then back up; then lines at random.
+        const auto end = wrapInSteps(c.text, cells, steps);
+        ASSERT_EQ(end->count(), whole.size());
+        for (std::size_t i = whole.size(); i-- > 0;) ASSERT_EQ(end->line(i), whole[i]) << i;
+        const auto middle = wrapInSteps(c.text, cells, steps);
+        for (int ask = 0; ask < 50; ++ask) {
+          const std::size_t i = random() % whole.size();
+          ASSERT_EQ(middle->countUpTo(i + 1), i + 1);
+          ASSERT_EQ(middle->line(i), whole[i]) << i;
+        }
+      }
+    }
+  }
+}
+
+// The way a plain long line is wrapped from line start to line start gives
+// the lines of the whole wrap for every arrangement of words, spaces and
+// hyphens.
+TEST(PreviewCache, PlainLongLinesWrapAsAnyOther) {
+  std::mt19937 random(31);
+  const std::vector<std::string> pieces = {"a", "bb", "word", "-", "--", " ", "  ", "x-y", "longerwordthanaline", "end-"};
+  for (int round = 0; round < 3000; ++round) {
+    const std::string line = randomLine(random, pieces, static_cast<int>(random() % 12));
+    const int cells = 1 + static_cast<int>(random() % 14);
+    SCOPED_TRACE("\"" + line + "\" at " + std::to_string(cells));
+    const auto lines = wrapInSteps(line, cells, wrapSteps{0, 1 + random() % 3});
+    const Texts whole = wrapWhole(line, cells);
+    ASSERT_EQ(lines->count(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(lines->line(i), whole[i]) << i;
+  }
+}
+
+// Threads sharing the wrap of a long line ask for its blocks in different
+// orders; the lines they read stay valid while others are made.
+TEST(PreviewCache, ThreadsSharingTheWrapOfALongLine) {
+  std::mt19937 random(3);
+  const std::string text = randomLine(random, {"word ", "日本 ", "x-y", "\x1b[32m", "longerwordthanaline "}, 4000);
+  const Texts whole = wrapWhole(text, 20);
+  const auto shared = wrapInSteps(text, 20, wrapSteps{64, 16});
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<std::string_view> seen;
+      for (std::size_t k = 0; k < whole.size(); ++k) {
+        const std::size_t i = t % 2 == 0 ? k : whole.size() - 1 - k;
+        seen.push_back(shared->line(i));
+      }
+      for (std::size_t k = 0; k < whole.size(); ++k) {
+        const std::size_t i = t % 2 == 0 ? k : whole.size() - 1 - k;
+        if (seen[k] != whole[i]) ++wrong[static_cast<std::size_t>(t)];
+      }
     });
   }
   for (std::thread& thread : threads) thread.join();
