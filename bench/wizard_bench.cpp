@@ -79,11 +79,21 @@ std::string manyLines(std::size_t lines) {
   return plan;
 }
 
+// The plan above as one line of about 50 MB: no line feed at all.
+std::string oneLine() {
+  std::string plan = planText(std::size_t{50} << 20);
+  for (char& c : plan)
+    if (c == '\n') c = ' ';
+  return plan;
+}
+
 // Plans by size: bytes of the plan above, or with kTwoMillionLines the short
-// lines.
+// lines, with kOneLine the 50 MB line.
 constexpr std::int64_t kTwoMillionLines = -2;
+constexpr std::int64_t kOneLine = -3;
 
 std::string plan(std::int64_t size) {
+  if (size == kOneLine) return oneLine();
   return size == kTwoMillionLines ? manyLines(2000000) : planText(static_cast<std::size_t>(size));
 }
 
@@ -142,7 +152,30 @@ BENCHMARK(BM_PreviewResize)
     ->Args({10 << 20, 1})
     ->Args({kTwoMillionLines, 0})
     ->Args({kTwoMillionLines, 1})
+    ->Args({kOneLine, 0})
+    ->Args({kOneLine, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Keys on the 50 MB line: down and page down from the top, and End, each with
+// a fresh wrap (a resize to another width came before it).
+void BM_OneLineKey(benchmark::State& state) {
+  model m = previewStage(kOneLine);
+  const char* names[] = {"down", "pgdown", "end"};
+  const tui::KeyKind kinds[] = {tui::KeyKind::down, tui::KeyKind::pageDown, tui::KeyKind::end};
+  tui::KeyEvent key;
+  key.name = names[state.range(0)];
+  key.kind = kinds[state.range(0)];
+  bool wide = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    wide = !wide;
+    m.scroll = 0;
+    m = wizard::Update(std::move(m), tui::WindowSize{wide ? 100 : 80, 24}).first;
+    state.ResumeTiming();
+    press(m, key);
+  }
+}
+BENCHMARK(BM_OneLineKey)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A whole frame for one key on a terminal `range(0)` rows high: Update, View and
 // the renderer's bytes, the screen one line further down a long plan (every
