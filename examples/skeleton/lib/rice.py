@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""The backend of a repository for Ombrel: a skeleton to copy and fill in.
+
+Ombrel is the wizard in front of this repository. It never installs anything
+itself: it starts this script as `python3 lib/rice.py OPTION...` from the
+repository's root, asks it what to offer (--catalog), what a selection would
+do (--plan) and which backups and config updates exist, and then hands it the
+steps of the workflow the user chose (--install-packages, --apply-configs...).
+docs/backend.md in Ombrel's sources tells every option; `ombrel --check`
+checks this script against it.
+
+Here every step only prints what it would do and exits 0, so the skeleton is
+safe to try. Replace the bodies of the step functions with real work, one at
+a time. Nothing but Python's standard library is used. The one file this
+script writes is local/devices.json (see save_device).
+"""
+
+import argparse
+import json
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# Device presets saved with --save-device; keep local/ out of version control.
+DEVICES = os.path.join(ROOT, "local", "devices.json")
+
+# What each package group installs. The catalogue lists the groups; the
+# packages are this script's own business (Ombrel never sees them).
+PACKAGES = {
+    "base": ["curl", "git", "htop", "rsync", "unzip"],
+    "desktop": ["file-manager", "image-viewer", "pdf-viewer"],
+    "office": ["office-suite", "spell-checker"],
+    "media": ["music-player", "video-player"],
+    "games": ["game-launcher"],
+}
+
+
+def preset(profile, groups, configs, extras, flatpaks, services):
+    """A selection record: the form of a preset and of the user's choices.
+
+    "profile" is the preset's id in the offers below. This repository offers
+    no kernel and no bootloader rows, so "kernel" and "bootloader" stay empty
+    and no step acts on them."""
+    return {"name": "", "profile": profile, "groups": groups, "configs": configs,
+            "kernel": "", "bootloader": "", "extras": extras,
+            "firefox_privacy": False, "spotify_custom": False,
+            "flatpaks": flatpaks, "services": services}
+
+
+CATALOG = {
+    # Stage 1: the package groups, in the order the wizard lists them.
+    "groups": ["base", "desktop", "office", "media", "games"],
+    # Stage 2: app configs. "autostart" is the one behind the autostart
+    # switch of stage 3 (offered below); the others are rows of stage 2.
+    "configs": {
+        "autostart": {"label": "Start chosen apps at login", "group": "session"},
+        "shell": {"label": "Shell aliases and prompt", "group": "shell"},
+        "editor": {"label": "Text editor settings", "group": "apps"},
+    },
+    # Stage 3: extras, with their labels. Only those named in the offers'
+    # "extras" get a row.
+    "extras": {
+        "printing": "Printer drivers and the print service",
+        "codecs": "Extra audio and video codecs",
+    },
+    # Stage 4: Flatpak applications (the group is shown beside the label)...
+    "flatpaks": {
+        "org.example.Notes": {"label": "Notes", "group": "office"},
+        "org.example.Paint": {"label": "Paint", "group": "graphics"},
+    },
+    # ...and services: "system" ones are enabled under sudo, "user" ones not.
+    "services": {
+        "firewall": {"label": "Firewall", "scope": "system"},
+        "printing": {"label": "Print service", "scope": "system"},
+        "sync": {"label": "File sync for your home folder", "scope": "user"},
+    },
+    # Filled in by catalog() from local/devices.json.
+    "devices": {},
+    # What the wizard offers, and in which order. Without this member Ombrel
+    # shows the fixed rows of its demo repository instead.
+    "offers": {
+        "version": 1,
+        # Stage 0. The first preset is the wizard's starting selection.
+        "presets": [
+            {"id": "desk", "label": "Desk — office machine with printing",
+             "selection": preset("desk", ["base", "desktop", "office"], ["autostart", "shell", "editor"],
+                                 ["printing"], ["org.example.Notes"], ["firewall", "printing", "sync"])},
+            {"id": "minimal", "label": "Minimal — base tools only",
+             "selection": preset("minimal", ["base"], ["shell"], [], [], ["firewall"])},
+        ],
+        # Stage 1 shows "games" with this label; the other groups show bare.
+        "group_labels": {"games": "games (optional)"},
+        # No "kernels" and no "bootloaders": stage 3 has no such rows, and
+        # the full restore never deploys a bootloader.
+        "extras": ["printing", "codecs"],
+        "switches": [{"id": "autostart", "label": "Start chosen apps at login"}],
+        "services": ["firewall", "printing", "sync"],
+    },
+}
+
+
+def catalog():
+    result = dict(CATALOG)
+    try:
+        with open(DEVICES, encoding="utf-8") as f:
+            result["devices"] = json.load(f)
+    except FileNotFoundError:
+        pass
+    return result
+
+
+def read_selection(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def listed(selection, key):
+    """A list of the selection; Ombrel may write null for an empty one."""
+    return selection.get(key) or []
+
+
+def plan(selection):
+    """What a full restore of `selection` would do: shown on the final preview."""
+    lines = ["Plan for the preset %s" % (selection.get("profile") or "(none)"), ""]
+    for group in listed(selection, "groups"):
+        lines.append("packages %s: %s" % (group, " ".join(PACKAGES.get(group, ["(unknown group)"]))))
+    for name, key in [("extras", "extras"), ("configs", "configs"), ("Flatpaks", "flatpaks"),
+                      ("services", "services")]:
+        lines.append("%s: %s" % (name, ", ".join(listed(selection, key)) or "none"))
+    lines += ["", "Nothing has been changed yet: every step of this repository only prints what it would do."]
+    return lines
+
+
+# Config backups and pending config updates. A real repository finds these on
+# disk; here both lists are fixed.
+BACKUPS = {"2024-01-31T09-00-00": ["~/.bashrc.d/aliases.sh", "~/.config/editor/settings.json"]}
+PROPOSALS = {"editor": {"target": "~/.config/editor/settings.json", "status": "ready",
+                        "diff": ['-  "tab_size": 8', '+  "tab_size": 4']}}
+
+
+def lookup(table, ident, what):
+    if ident not in table:
+        raise SystemExit("rice.py: no %s %r" % (what, ident))  # exit status 1, the text on standard error
+    return table[ident]
+
+
+def proposal_plan(ident):
+    # The diff of a pending update. Ombrel reads its third line: "Status: "
+    # and one of ready, unchanged (both accepted with Enter) or stale.
+    p = lookup(PROPOSALS, ident, "pending update")
+    return ["Proposal: " + ident, "Target: " + p["target"], "Status: " + p["status"],
+            "--- %s (installed)" % p["target"], "+++ %s (repository)" % p["target"]] + p["diff"]
+
+
+def save_device(selection, name):
+    # The one write: the selection becomes the device preset `name`, which
+    # the catalogue lists under "devices" from the next start on.
+    devices = catalog()["devices"]
+    devices[name] = dict(selection, name=name)
+    os.makedirs(os.path.dirname(DEVICES), exist_ok=True)
+    with open(DEVICES, "w", encoding="utf-8") as f:
+        json.dump(devices, f, indent=2)
+    return "--save-device: saved the device preset %s in %s" % (name, DEVICES)
+
+
+def enable_services(selection):
+    # Ombrel runs this step twice when both scopes are chosen: under sudo for
+    # the "system" services (sudo sets SUDO_UID), then as the user.
+    scope = "system" if "SUDO_UID" in os.environ else "user"
+    services = CATALOG["services"]
+    chosen = [s for s in listed(selection, "services") if services.get(s, {}).get("scope") == scope]
+    return "--enable-services: would enable the %s services: %s" % (scope, ", ".join(chosen) or "none")
+
+
+def step(args, selection):
+    """One workflow step: the line it prints in the user's terminal."""
+    def names(key):
+        return ", ".join(listed(selection, key)) or "none"
+
+    if args.check_configs:
+        return "--check-configs: would compare the configs %s with the installed copies" % names("configs")
+    if args.install_packages:  # under sudo
+        packages = [p for g in listed(selection, "groups") for p in PACKAGES.get(g, [])]
+        return "--install-packages: would install %s and the extras %s" % (" ".join(packages) or "nothing", names("extras"))
+    if args.install_flatpaks:
+        return "--install-flatpaks: would install the Flatpaks %s" % names("flatpaks")
+    if args.enable_services:
+        return enable_services(selection)
+    if args.apply_configs:
+        return "--apply-configs: would %s the configs %s" % ("update" if args.update else "apply", names("configs"))
+    if args.deploy_bootloader:  # under sudo; not run while no bootloader is offered
+        return "--deploy-bootloader: this repository deploys no bootloader"
+    if args.restore_backup:
+        return "--restore-backup: would copy back %s" % ", ".join(lookup(BACKUPS, args.restore_backup, "backup"))
+    if args.accept_proposal:
+        return "--accept-proposal: would write %s" % lookup(PROPOSALS, args.accept_proposal, "pending update")["target"]
+    if args.save_device:
+        return save_device(selection, args.save_device)
+    return None
+
+
+def main():
+    p = argparse.ArgumentParser(description="Backend of this repository, run by Ombrel.")
+    # Queries: they print an answer and change nothing.
+    p.add_argument("--catalog", action="store_true")
+    p.add_argument("--plan", action="store_true")
+    p.add_argument("--list-backups", action="store_true")
+    p.add_argument("--backup-plan", metavar="ID")
+    p.add_argument("--list-proposals", action="store_true")
+    p.add_argument("--proposal-plan", metavar="ID")
+    # Workflow steps: each gets --selection local/selection.json and --run-id.
+    p.add_argument("--selection", metavar="FILE")
+    p.add_argument("--run-id", metavar="ID")
+    for flag in ["--check-configs", "--install-packages", "--install-flatpaks", "--enable-services",
+                 "--apply-configs", "--update", "--deploy-bootloader", "--summary"]:
+        p.add_argument(flag, action="store_true")
+    p.add_argument("--restore-backup", metavar="ID")
+    p.add_argument("--accept-proposal", metavar="ID")
+    p.add_argument("--save-device", metavar="NAME")
+    p.add_argument("--workflow", metavar="NAME")
+    p.add_argument("--execution-error", metavar="TEXT")
+    args = p.parse_args()
+
+    if args.catalog:
+        print(json.dumps(catalog(), indent=2, ensure_ascii=False))
+    elif args.list_backups:  # nothing but the JSON may be printed
+        print(json.dumps([{"id": i, "count": len(files)} for i, files in BACKUPS.items()]))
+    elif args.backup_plan is not None:
+        files = lookup(BACKUPS, args.backup_plan, "backup")
+        print("\n".join(["Restoring backup %s would copy back:" % args.backup_plan] + ["  " + f for f in files]))
+    elif args.list_proposals:
+        print(json.dumps([{"id": i, "target": p["target"], "status": p["status"]} for i, p in PROPOSALS.items()]))
+    elif args.proposal_plan is not None:
+        print("\n".join(proposal_plan(args.proposal_plan)))
+    elif args.summary:  # the last step of every workflow
+        result = "failed: " + args.execution_error if args.execution_error else "done"
+        print("Summary of the %s workflow (run %s): %s" % (args.workflow, args.run_id, result))
+    elif args.selection is None:
+        p.error("--plan and the workflow steps need --selection FILE")
+    elif args.plan:
+        print("\n".join(plan(read_selection(args.selection))))
+    else:
+        line = step(args, read_selection(args.selection))
+        if line is None:
+            p.error("no query or workflow step given")
+        print(line)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,276 @@
+// The skeleton repository of examples/skeleton, used as a person who copied it
+// would: checked, planned and run through every workflow without the wizard.
+// Each test works on a copy, so the source tree is never written to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Ran;
+using List = std::vector<std::string>;
+
+const fs::path kSource = fs::path(OMBREL_SOURCE_DIR);
+const fs::path kSkeleton = kSource / "examples" / "skeleton";
+
+class SkeletonCopy {
+ public:
+  SkeletonCopy() {
+    // What the skeleton ships; a local/ left by a try in the source tree stays behind.
+    fs::create_directory(repo());
+    for (const auto& entry : fs::directory_iterator(kSkeleton)) {
+      if (entry.path().filename() != "local") {
+        fs::copy(entry.path(), repo() / entry.path().filename(), fs::copy_options::recursive);
+      }
+    }
+    fs::create_directory(dir_ / "tmp");
+    fs::create_directory(dir_ / "bin");
+    // sudo as it behaves for a user allowed to use it: SUDO_UID set, the command run as it is.
+    testsupport::writeFile(dir_ / "bin/sudo", "#!/bin/sh\nSUDO_UID=$(id -u) exec \"$@\"\n", 0755);
+  }
+
+  fs::path repo() const { return dir_ / "repo"; }
+  std::string selectionPath() const { return repo() / "local/selection.json"; }
+  std::string tmpDir() const { return dir_ / "tmp"; }
+
+  // The built program, started in the repository.
+  Ran ombrel(const List& args) const { return run(with({OMBREL_BINARY}, args)); }
+  // The backend script itself, as Ombrel starts it.
+  Ran rice(const List& args) const { return run(with({"/usr/bin/env", "python3", repo() / "lib/rice.py"}, args)); }
+
+  // Saves the first offered preset as the device preset `name` with the
+  // skeleton's own --save-device, as `n` on the final preview does.
+  void saveDevice(const std::string& name) const {
+    const std::string first = dir_ / "first.json";
+    const Ran extracted = run({"/bin/sh", "-c",
+                               "python3 lib/rice.py --catalog | python3 -c 'import json, sys; json.dump(json.load("
+                               "sys.stdin)[\"offers\"][\"presets\"][0][\"selection\"], open(sys.argv[1], \"w\"))' " +
+                                   first});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    const Ran saved = rice({"--selection", first, "--run-id", "save", "--save-device", name});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    ASSERT_TRUE(fs::exists(repo() / "local/devices.json"));
+  }
+
+ private:
+  static List with(List head, const List& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  }
+  Ran run(const List& argv) const {
+    const char* path = std::getenv("PATH");
+    return testsupport::runProgram(
+        argv, repo(),
+        testsupport::environmentWith({"PATH=" + (dir_ / "bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+                                      "TMPDIR=" + tmpDir(), "NO_COLOR=", "OMBREL_CHECK_TIMEOUT=10"}));
+  }
+
+  testsupport::ScratchDir dir_{"skeleton"};
+};
+
+List linesOf(const std::string& text) {
+  List lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The lines a workflow printed after the saved path: the steps and the summary.
+List afterSaving(const std::string& out, const std::string& savedPath) {
+  const std::string marker = "Saved selection: " + savedPath + "\n";
+  const std::size_t at = out.find(marker);
+  if (at == std::string::npos) return {"(no line " + marker + ")"};
+  return linesOf(out.substr(at + marker.size()));
+}
+
+// Until the program reads the offers declaration, these are what the checker
+// says of a catalogue that declares its own rows: the skeleton has none of the
+// demo's fixed names, and its declaration is an unknown key. Any other warning
+// is a fault of the skeleton.
+const std::set<std::string> kUntilTheDeclarationIsRead = {
+    "warning: unknown key \"offers\" in the top-level value, ignored",
+    "warning: no \"stock\" preset: choosing \"stock\" gives an empty selection",
+    "warning: no \"ryzen\" preset: choosing \"qel-ryzen\" gives an empty selection",
+    "warning: \"groups\" has no \"tidewm\", the group that the wizard marks optional",
+    "warning: \"extras\" has no \"nvidia\": the wizard offers it all the same, with an empty label",
+    "warning: \"extras\" has no \"btrfs\": the wizard offers it all the same, with an empty label",
+    "warning: \"extras\" has no \"filelight\": the wizard offers it all the same, with an empty label",
+};
+
+TEST(Skeleton, ChecksWithoutErrors) {
+  const SkeletonCopy copy;
+  const Ran ran = copy.ombrel({"--check"});
+  EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_TRUE(std::regex_search(ran.out, std::regex("\n0 errors, \\d+ warnings?\n$"))) << ran.out;
+  for (const std::string& line : linesOf(ran.out)) {
+    const std::string finding = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    EXPECT_FALSE(finding.starts_with("error:")) << line;
+    if (finding.starts_with("warning:")) {
+      const std::string unplaced = std::regex_replace(finding, std::regex("^warning: line \\d+, column \\d+: "), "warning: ");
+      EXPECT_TRUE(kUntilTheDeclarationIsRead.count(unplaced)) << line;
+    }
+  }
+  // Every query ran, the previews on the listed backup and pending update.
+  for (const char* heading : {"python3 lib/rice.py --catalog (", "python3 lib/rice.py --plan --selection",
+                              "python3 lib/rice.py --list-backups (", "python3 lib/rice.py --list-proposals (",
+                              "python3 lib/rice.py --backup-plan '2024-01-31T09-00-00' (",
+                              "python3 lib/rice.py --proposal-plan 'editor' ("}) {
+    EXPECT_NE(ran.out.find(heading), std::string::npos) << heading << "\n" << ran.out;
+  }
+}
+
+TEST(Skeleton, EveryWorkflowRunsToItsSummary) {
+  struct Case {
+    std::string workflow;
+    std::string summaryName;
+    List steps;  // the option each step line begins with, in order
+  };
+  const Case cases[] = {
+      {"restore",
+       "restore",
+       {"--check-configs", "--install-packages", "--install-flatpaks", "--enable-services", "--enable-services",
+        "--apply-configs"}},
+      {"configs", "configs", {"--apply-configs"}},
+      {"update-configs", "configs", {"--apply-configs"}},
+      {"packages", "packages", {"--install-packages"}},
+      {"flatpaks", "flatpaks", {"--install-flatpaks"}},
+      {"services", "services", {"--enable-services", "--enable-services"}},
+      {"bootloader", "boot", {"--deploy-bootloader"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.workflow);
+    const SkeletonCopy copy;
+    copy.saveDevice("office");
+    const Ran ran = copy.ombrel({"--run", c.workflow, "--device", "office"});
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(ran.err, "");
+    EXPECT_TRUE(ran.out.starts_with("Plan for the preset desk\n")) << ran.out;
+    List lines = afterSaving(ran.out, copy.selectionPath());
+    ASSERT_FALSE(lines.empty()) << ran.out;
+    const std::regex summary("Summary of the " + c.summaryName + R"( workflow \(run \d{8}T\d{6}\.\d{9}Z-\d+\): done)");
+    EXPECT_TRUE(std::regex_match(lines.back(), summary)) << lines.back();
+    lines.pop_back();
+    List steps;
+    for (const std::string& line : lines) steps.push_back(line.substr(0, line.find(':')));
+    // The skeleton offers no bootloader. Until the program reads the
+    // declaration, a full restore still deploys for the empty bootloader,
+    // and the skeleton's step says there is nothing to deploy.
+    if (c.workflow == "restore" && !steps.empty() && steps.back() == "--deploy-bootloader") steps.pop_back();
+    EXPECT_EQ(steps, c.steps) << ran.out;
+    if (c.workflow == "update-configs") {
+      EXPECT_NE(ran.out.find("--apply-configs: would update the configs"), std::string::npos) << ran.out;
+    }
+    if (c.workflow == "services") {
+      // Each run picks the services of its own scope from the selection.
+      EXPECT_EQ(lines, (List{"--enable-services: would enable the system services: firewall, printing",
+                             "--enable-services: would enable the user services: sync"}));
+    }
+    // The device preset was saved as the selection, under its name.
+    const std::string saved = testsupport::readFile(copy.selectionPath()).value_or("");
+    EXPECT_NE(saved.find("\"name\": \"office\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"profile\": \"desk\""), std::string::npos) << saved;
+  }
+}
+
+TEST(Skeleton, PlanOfADevicePresetSavesNothing) {
+  const SkeletonCopy copy;
+  copy.saveDevice("office");
+  const Ran ran = copy.ombrel({"--plan", "--device", "office"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.err, "");
+  EXPECT_TRUE(ran.out.starts_with("Plan for the preset desk\n")) << ran.out;
+  EXPECT_NE(ran.out.find("\nservices: firewall, printing, sync\n"), std::string::npos) << ran.out;
+  EXPECT_FALSE(fs::exists(copy.selectionPath()));
+  EXPECT_TRUE(fs::is_empty(copy.tmpDir()));  // the plan's selection file is gone
+
+  const Ran unknown = copy.ombrel({"--plan", "--device", "laptop"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "No device preset 'laptop' in the catalogue; its device presets: office\n");
+}
+
+// The steps that only the wizard's keys reach (u, p) and the summary of a
+// failed run, given as Ombrel gives them; unknown ids fail with a reason.
+TEST(Skeleton, StepsAndPreviewsOfBackupsAndUpdates) {
+  struct Case {
+    List args;
+    bool step;  // given the saved selection and a run id, as every step is
+    int status;
+    std::string out, err;  // a part of each
+  };
+  const Case cases[] = {
+      {{"--backup-plan", "2024-01-31T09-00-00"}, false, 0, "\n  ~/.config/editor/settings.json\n", ""},
+      {{"--backup-plan", "2023"}, false, 1, "", "no backup '2023'"},
+      {{"--proposal-plan", "editor"}, false, 0, "\nStatus: ready\n", ""},
+      {{"--proposal-plan", "shell"}, false, 1, "", "no pending update 'shell'"},
+      {{"--restore-backup", "2024-01-31T09-00-00"}, true, 0, "--restore-backup: would copy back ~/.bashrc.d/aliases.sh",
+       ""},
+      {{"--restore-backup", "2023"}, true, 1, "", "no backup '2023'"},
+      {{"--accept-proposal", "editor"}, true, 0, "--accept-proposal: would write ~/.config/editor/settings.json", ""},
+      {{"--accept-proposal", "shell"}, true, 1, "", "no pending update 'shell'"},
+      {{"--summary", "--workflow", "backup", "--execution-error", "exit status 1"}, true, 0,
+       "Summary of the backup workflow (run 20250301T081502.004317000Z-917): failed: exit status 1", ""},
+  };
+  const SkeletonCopy copy;
+  fs::create_directory(copy.repo() / "local");
+  // Ombrel saves the selection before the first step.
+  testsupport::writeFile(copy.selectionPath(), R"({"name": "", "profile": "minimal", "groups": ["base"]})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    List args;
+    if (c.step) args = {"--selection", copy.selectionPath(), "--run-id", "20250301T081502.004317000Z-917"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Ran ran = copy.rice(args);
+    EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find(c.out), std::string::npos) << ran.out;
+    if (c.err.empty()) {
+      EXPECT_EQ(ran.err, "");
+    } else {
+      EXPECT_NE(ran.err.find(c.err), std::string::npos) << ran.err;
+    }
+    if (c.args[0] == "--proposal-plan" && c.status == 0) {
+      ASSERT_GE(linesOf(ran.out).size(), 3u) << ran.out;
+      EXPECT_EQ(linesOf(ran.out)[2], "Status: ready");  // the line the wizard reads
+    }
+  }
+}
+
+// A person copies the skeleton to start afresh: nothing in it may name the
+// demo repository's machine or repeat the demo's data.
+TEST(Skeleton, HoldsNoTraceOfTheDemo) {
+  std::vector<std::string> demoFiles;
+  for (const auto& entry : fs::recursive_directory_iterator(kSource / "demo")) {
+    if (entry.is_regular_file() && entry.path().string().find("/local/") == std::string::npos) {
+      demoFiles.push_back(testsupport::readFile(entry.path()).value_or(""));
+    }
+  }
+  ASSERT_FALSE(demoFiles.empty());
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kSkeleton)) {
+    const std::string path = entry.path().string();
+    if (!entry.is_regular_file() || path.find("/local/") != std::string::npos ||
+        path.find("__pycache__") != std::string::npos) {
+      continue;
+    }
+    ++files;
+    SCOPED_TRACE(path);
+    std::string text = testsupport::readFile(path).value_or("");
+    EXPECT_EQ(std::find(demoFiles.begin(), demoFiles.end(), text), demoFiles.end());
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    for (const char* name : {"qel", "ryzen", "tidewm"}) EXPECT_EQ(text.find(name), std::string::npos) << name;
+  }
+  EXPECT_GE(files, 2u);  // the script and its README were looked at
+}
+
+}  // namespace
