@@ -37,6 +37,16 @@ TEST(BackendDoc, JsonExamplesDecode) {
       const auto decoded = records::decodeCatalog(json);
       expectClean(decoded);
       EXPECT_EQ(decoded.value.Stock.Profile, "stock");
+    } else if (name == "offers") {
+      // A whole catalogue around the declaration: everything else in it reads cleanly.
+      const auto decoded = records::decodeCatalog(json);
+      EXPECT_FALSE(decoded.error) << decoded.error->text;
+      for (const records::Note& note : decoded.notes) {
+        const bool declaration =
+            note.kind == records::Note::Kind::unknownKey && note.path.empty() && note.key == "offers";
+        EXPECT_TRUE(declaration) << "a note at offset " << note.offset;
+      }
+      EXPECT_FALSE(decoded.value.Groups.value_or(std::vector<std::string>{}).empty());
     } else if (name == "selection") {
       const auto decoded = records::decodeSelection(json);
       expectClean(decoded);
@@ -54,7 +64,7 @@ TEST(BackendDoc, JsonExamplesDecode) {
       ADD_FAILURE() << "a JSON block of an unknown document: " << name;
     }
   }
-  EXPECT_EQ(seen, (std::set<std::string>{"backups", "catalogue", "proposals", "selection"}));
+  EXPECT_EQ(seen, (std::set<std::string>{"backups", "catalogue", "offers", "proposals", "selection"}));
 }
 
 }  // namespace
