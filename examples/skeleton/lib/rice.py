@@ -48,27 +48,29 @@ def preset(profile, groups, configs, extras, flatpaks, services):
 
 
 CATALOG = {
-    # Stage 1: the package groups, in the order the wizard lists them.
+    # The "Package sections" screen: the groups, in the order it lists them.
     "groups": ["base", "desktop", "office", "media", "games"],
-    # Stage 2: app configs. "autostart" is the one behind the autostart
-    # switch of stage 3 (offered below); the others are rows of stage 2.
+    # The "Optional app configs" screen. "autostart" is not listed there: it
+    # is the autostart switch of the next screen (offered below).
     "configs": {
         "autostart": {"label": "Start chosen apps at login", "group": "session"},
         "shell": {"label": "Shell aliases and prompt", "group": "shell"},
         "editor": {"label": "Text editor settings", "group": "apps"},
     },
-    # Stage 3: extras, with their labels. Only those named in the offers'
-    # "extras" get a row.
+    # Extras and their labels, for the "Kernel, bootloader and extras"
+    # screen. Only those named in the offers' "extras" get a row.
     "extras": {
         "printing": "Printer drivers and the print service",
         "codecs": "Extra audio and video codecs",
     },
-    # Stage 4: Flatpak applications (the group is shown beside the label)...
+    # The "Flatpaks and optional services" screen: every Flatpak application
+    # (the group is shown beside the label)...
     "flatpaks": {
         "org.example.Notes": {"label": "Notes", "group": "office"},
         "org.example.Paint": {"label": "Paint", "group": "graphics"},
     },
-    # ...and services: "system" ones are enabled under sudo, "user" ones not.
+    # ...and the services: "system" ones are enabled under sudo, "user" ones
+    # without it. Only those named in the offers' "services" get a row.
     "services": {
         "firewall": {"label": "Firewall", "scope": "system"},
         "printing": {"label": "Print service", "scope": "system"},
@@ -80,7 +82,8 @@ CATALOG = {
     # shows the fixed rows of its demo repository instead.
     "offers": {
         "version": 1,
-        # Stage 0. The first preset is the wizard's starting selection.
+        # The "Preset" screen, then the device presets. Choosing a row
+        # copies its selection; the first one is where the wizard starts.
         "presets": [
             {"id": "desk", "label": "Desk — office machine with printing",
              "selection": preset("desk", ["base", "desktop", "office"], ["autostart", "shell", "editor"],
@@ -88,10 +91,11 @@ CATALOG = {
             {"id": "minimal", "label": "Minimal — base tools only",
              "selection": preset("minimal", ["base"], ["shell"], [], [], ["firewall"])},
         ],
-        # Stage 1 shows "games" with this label; the other groups show bare.
+        # "games" is shown with this label; the other groups show bare.
         "group_labels": {"games": "games (optional)"},
-        # No "kernels" and no "bootloaders": stage 3 has no such rows, and
-        # the full restore never deploys a bootloader.
+        # No "kernels" and no "bootloaders": no such rows are shown, and the
+        # full restore never deploys a bootloader. No Firefox or Spotify
+        # switch either: only the autostart switch is offered.
         "extras": ["printing", "codecs"],
         "switches": [{"id": "autostart", "label": "Start chosen apps at login"}],
         "services": ["firewall", "printing", "sync"],
@@ -100,7 +104,7 @@ CATALOG = {
 
 
 def catalog():
-    result = dict(CATALOG)
+    result = dict(CATALOG, devices={})
     try:
         with open(DEVICES, encoding="utf-8") as f:
             result["devices"] = json.load(f)
