@@ -51,6 +51,9 @@ class Decoder {
   bool read(std::string& out, const Path* path);
   bool read(bool& out, const Path* path);
   bool read(std::int64_t& out, const Path* path);
+  // null makes the value absent; anything else is read into it.
+  template <class T>
+  bool read(std::optional<T>& out, const Path* path);
   template <class T>
   bool read(std::optional<std::vector<T>>& out, const Path* path);
   template <class T>
@@ -61,6 +64,9 @@ class Decoder {
   bool read(config& out, const Path* path) { return readRecord(out, path); }
   bool read(setupOption& out, const Path* path) { return readRecord(out, path); }
   bool read(catalog& out, const Path* path) { return readRecord(out, path); }
+  bool read(offers& out, const Path* path) { return readRecord(out, path); }
+  bool read(offeredPreset& out, const Path* path) { return readRecord(out, path); }
+  bool read(offeredChoice& out, const Path* path) { return readRecord(out, path); }
   bool read(backupChoice& out, const Path* path) { return readRecord(out, path); }
   bool read(proposalChoice& out, const Path* path) { return readRecord(out, path); }
 
@@ -163,6 +169,39 @@ struct Schema<catalog> {
       {"stock", readInto<&catalog::Stock>},
       {"ryzen", readInto<&catalog::Ryzen>},
       {"devices", readInto<&catalog::Devices>},
+      {"offers", readInto<&catalog::Offers>},
+  };
+};
+
+template <>
+struct Schema<offers> {
+  static constexpr Field<offers> fields[] = {
+      {"version", readInto<&offers::Version>},
+      {"presets", readInto<&offers::Presets>},
+      {"group_labels", readInto<&offers::GroupLabels>},
+      {"kernels", readInto<&offers::Kernels>},
+      {"bootloaders", readInto<&offers::Bootloaders>},
+      {"keep_bootloader", readInto<&offers::KeepBootloader>},
+      {"extras", readInto<&offers::Extras>},
+      {"switches", readInto<&offers::Switches>},
+      {"services", readInto<&offers::Services>},
+  };
+};
+
+template <>
+struct Schema<offeredPreset> {
+  static constexpr Field<offeredPreset> fields[] = {
+      {"id", readInto<&offeredPreset::ID>},
+      {"label", readInto<&offeredPreset::Label>},
+      {"selection", readInto<&offeredPreset::Selection>},
+  };
+};
+
+template <>
+struct Schema<offeredChoice> {
+  static constexpr Field<offeredChoice> fields[] = {
+      {"id", readInto<&offeredChoice::ID>},
+      {"label", readInto<&offeredChoice::Label>},
   };
 };
 
@@ -251,6 +290,21 @@ bool Decoder::read(std::int64_t& out, const Path* path) {
       mismatch(path, "a whole number", "a number too large for 64 bits");
     }
   }
+  return true;
+}
+
+template <class T>
+bool Decoder::read(std::optional<T>& out, const Path* path) {
+  Kind kind;
+  if (!r_.peek(kind)) return false;
+  if (kind == Kind::null) {
+    valueStart_ = r_.offset();
+    out.reset();
+    return r_.readNull();
+  }
+  T value = out.value_or(T{});
+  if (!read(value, path)) return false;
+  out = std::move(value);
   return true;
 }
 

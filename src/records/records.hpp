@@ -46,6 +46,38 @@ struct setupOption {
   bool operator==(const setupOption&) const = default;
 };
 
+// A preset row a catalogue declares: its id, the text shown and the
+// selection that choosing it copies whole.
+struct offeredPreset {
+  std::string ID;       // "id"
+  std::string Label;    // "label"
+  selection Selection;  // "selection"
+  bool operator==(const offeredPreset&) const = default;
+};
+
+// A kernel, bootloader or switch row a catalogue declares. A switch without a
+// label keeps its usual one.
+struct offeredChoice {
+  std::string ID;                    // "id"
+  std::optional<std::string> Label;  // "label"
+  bool operator==(const offeredChoice&) const = default;
+};
+
+// What the wizard offers, as a catalogue declares it (format version 1). A
+// part that is absent offers nothing.
+struct offers {
+  std::optional<std::int64_t> Version;                   // "version": 1 when absent
+  std::optional<std::vector<offeredPreset>> Presets;     // "presets"
+  Map<std::string> GroupLabels;                          // "group_labels": group -> label
+  std::optional<std::vector<offeredChoice>> Kernels;     // "kernels"
+  std::optional<std::vector<offeredChoice>> Bootloaders; // "bootloaders"
+  std::optional<std::string> KeepBootloader;             // "keep_bootloader"
+  TextList Extras;                                       // "extras": keys of the catalogue's extras
+  std::optional<std::vector<offeredChoice>> Switches;    // "switches"
+  TextList Services;                                     // "services": keys of the catalogue's services
+  bool operator==(const offers&) const = default;
+};
+
 // Everything the wizard offers, as the backend script describes it.
 struct catalog {
   TextList Groups;                 // "groups"
@@ -56,6 +88,7 @@ struct catalog {
   selection Stock;                 // "stock"
   selection Ryzen;                 // "ryzen"
   Map<selection> Devices;          // "devices": device name -> preset
+  std::optional<offers> Offers;    // "offers": without it, the default rows
   bool operator==(const catalog&) const = default;
 };
 
