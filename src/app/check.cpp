@@ -290,6 +290,16 @@ std::string counted(std::size_t n, std::string_view word) {
   return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
 
+template <class Paint>
+std::string severityMark(Severity severity, const Paint& paint) {
+  switch (severity) {
+    case Severity::error: return paint("31", "error");
+    case Severity::warning: return paint("33", "warning");
+    case Severity::note: return paint("36", "note");
+  }
+  return {};
+}
+
 void print(std::FILE* out, const std::vector<Section>& sections, const std::string& repo, bool colour) {
   const auto paint = [colour](std::string_view code, std::string_view text) {
     if (!colour) return std::string(text);
@@ -305,14 +315,13 @@ void print(std::FILE* out, const std::vector<Section>& sections, const std::stri
       std::fprintf(out, "  %s\n", section.remark.empty() ? "ok" : section.remark.c_str());
     }
     for (const Finding& finding : section.findings) {
-      const bool error = finding.severity == Severity::error;
-      (error ? errors : warnings) += 1;
+      if (finding.severity == Severity::error) ++errors;
+      if (finding.severity == Severity::warning) ++warnings;
       std::string text = finding.text;
       for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
         text.insert(at + 1, "    ");
       }
-      std::fprintf(out, "  %s: %s\n", paint(error ? "31" : "33", error ? "error" : "warning").c_str(),
-                   text.c_str());
+      std::fprintf(out, "  %s: %s\n", severityMark(finding.severity, paint).c_str(), text.c_str());
     }
   }
   const std::string summary = counted(errors, "error") + ", " + counted(warnings, "warning");

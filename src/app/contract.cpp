@@ -6,15 +6,13 @@
 #include "wizard/model.hpp"
 
 namespace app {
-namespace {
-
-// `s` between quotation marks, escaped: it comes from the backend and goes to
-// a terminal.
 std::string quoted(std::string_view s) {
   std::string out;
   records::json::appendQuoted(out, s);
   return out;
 }
+
+namespace {
 
 // `path` for a sentence: the quoted keys, or the document itself.
 std::string place(std::string_view path) { return path.empty() ? "the top-level value" : std::string(path); }
@@ -68,38 +66,6 @@ std::string noteText(std::string_view output, const records::Note& note) {
   return text;
 }
 
-// The kernel and bootloader values of one preset.
-void presetValues(std::vector<Finding>& out, const std::string& where, const records::selection& preset) {
-  if (preset.Kernel != "binary" && preset.Kernel != "custom") {
-    out.push_back(warning(where + ".\"kernel\" is " + quoted(preset.Kernel) +
-                          "; Ombrel knows \"binary\" and \"custom\", and ticks no kernel row for it"));
-  }
-  if (preset.Bootloader != "keep" && preset.Bootloader != "limine" && preset.Bootloader != "grub") {
-    out.push_back(warning(where + ".\"bootloader\" is " + quoted(preset.Bootloader) +
-                          "; Ombrel knows \"keep\", \"limine\" and \"grub\", and a full restore deploys a "
-                          "bootloader for anything but \"keep\""));
-  }
-}
-
-// A preset the wizard lists by name, with the profile a saved selection needs.
-void preset(std::vector<Finding>& out, std::string_view key, std::string_view profile, const records::selection& s) {
-  const std::string where = quoted(key);
-  if (s == records::selection{}) {
-    out.push_back(warning("no " + where + " preset: choosing " + quoted(profile) + " gives an empty selection"));
-    return;
-  }
-  if (s.Profile != profile) {
-    out.push_back(warning(where + ".\"profile\" is " + quoted(s.Profile) + ", not " + quoted(profile) +
-                          ": a selection saved from it is not restored at the next start"));
-  }
-  presetValues(out, where, s);
-}
-
-template <class V>
-bool holds(const records::Map<V>& map, const std::string& key) {
-  return map && map->count(key) != 0;
-}
-
 }  // namespace
 
 std::string lineAndColumn(std::string_view text, std::size_t offset) {
@@ -126,36 +92,6 @@ std::vector<Finding> readingFindings(std::string_view output, const Reading& rea
                               : lineAndColumn(output, reading.errorOffset) + ": " + error->text});
   }
   for (const records::Note& note : reading.notes) out.push_back(warning(noteText(output, note)));
-  return out;
-}
-
-std::vector<Finding> catalogFindings(const records::catalog& catalog) {
-  std::vector<Finding> out;
-  preset(out, "stock", "stock", catalog.Stock);
-  preset(out, "ryzen", "qel-ryzen", catalog.Ryzen);
-  if (catalog.Devices) {
-    for (const auto& [name, device] : *catalog.Devices) presetValues(out, "\"devices\"." + quoted(name), device);
-  }
-  const bool tidewm = catalog.Groups && std::find(catalog.Groups->begin(), catalog.Groups->end(), "tidewm") !=
-                                            catalog.Groups->end();
-  if (!tidewm) out.push_back(warning("\"groups\" has no \"tidewm\", the group that the wizard marks optional"));
-  for (std::string_view extra : wizard::offeredExtras) {
-    if (!holds(catalog.Extras, std::string(extra))) {
-      out.push_back(warning("\"extras\" has no " + quoted(extra) +
-                            ": the wizard offers it all the same, with an empty label"));
-    }
-  }
-  if (!holds(catalog.Configs, "autostart")) {
-    out.push_back(warning("\"configs\" has no \"autostart\", which the optional app autostart row stands for"));
-  }
-  if (catalog.Services) {
-    for (const auto& [name, service] : *catalog.Services) {
-      if (service.Scope != "user" && service.Scope != "system") {
-        out.push_back(warning("\"services\"." + quoted(name) + ".\"scope\" is " + quoted(service.Scope) +
-                              "; Ombrel knows \"user\" and \"system\", and enables the service in neither"));
-      }
-    }
-  }
   return out;
 }
 

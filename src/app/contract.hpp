@@ -10,15 +10,20 @@
 
 namespace app {
 
-enum class Severity { error, warning };
+enum class Severity { error, warning, note };
 
 // One line of the report: an error stops the wizard or a workflow; a warning
-// is something it accepts that is likely a mistake.
+// is something it accepts that is likely a mistake; a note says what to do
+// about the warnings before it and is not counted.
 struct Finding {
   Severity severity;
   std::string text;
   bool operator==(const Finding&) const = default;
 };
+
+// `s` between quotation marks, escaped: it comes from the backend and goes to
+// a terminal.
+std::string quoted(std::string_view s);
 
 // "line L, column C" of byte `offset` in `text`; columns count characters.
 std::string lineAndColumn(std::string_view text, std::size_t offset);
@@ -40,10 +45,11 @@ std::vector<Finding> readingFindings(std::string_view output, const records::Dec
                                          decoded.errorPath, decoded.notes});
 }
 
-// The names the wizard and the workflows rely on: the two presets and their
-// profiles, the extras and the config the wizard offers by name, the group it
-// marks optional, the kernel and bootloader values of every preset, and the
-// services' scopes.
+// What the wizard offers from this catalogue. Declared offers: the errors that
+// stop start-up, then what shows blank or is never ticked. Default offers: the
+// rows that show blank, offer a preset the catalogue lacks or leave something
+// of it without a row, and a note naming the declaration. Both: the kernel and
+// bootloader values of every preset, and the services' scopes.
 std::vector<Finding> catalogFindings(const records::catalog& catalog);
 
 // Proposal statuses that the wizard does not act on.

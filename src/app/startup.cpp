@@ -4,6 +4,8 @@
 #include "app/tail.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
+#include "records/offers.hpp"
+#include "tui/safe_text.hpp"
 
 namespace app {
 
@@ -26,6 +28,18 @@ std::string catalogueFailure(const backend::ProcessError& error, std::string_vie
   return "Cannot load the installer catalogue: " + error.text + indentedPlainLines(errors, kCatalogueErrorLines);
 }
 
+// The first error of a declaration that does not fit its catalogue; the
+// checker lists every one.
+std::string offersFailure(const std::vector<std::string>& errors) {
+  std::string text = "Cannot load the installer catalogue: " + tui::safeLine(errors.front(), tui::Colours::drop);
+  if (errors.size() > 1) {
+    const std::size_t more = errors.size() - 1;
+    text += "\n  and " + std::to_string(more) + " more " + (more == 1 ? "error" : "errors") +
+            " in its offers; ombrel --check lists them all";
+  }
+  return text;
+}
+
 }  // namespace
 
 base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
@@ -36,19 +50,21 @@ base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
 
   records::Decoded<records::catalog> decoded = records::decodeCatalog(run.output);
   if (decoded.error) return *decoded.error;
+  if (std::vector<std::string> errors = records::offerErrors(decoded.value); !errors.empty()) {
+    return base::Error{offersFailure(errors)};
+  }
 
   wizard::model m;
   m.repo = std::string(repo);
   m.catalog = std::move(decoded.value);
-  m.selection = m.catalog.Stock;
+  m.selection = records::firstPreset(m.catalog);
   m.height = 28;
 
   // A saved selection is a convenience: anything wrong with it means starting
-  // over from the stock preset, without a word.
+  // over from the first preset, without a word.
   if (base::Result<std::string> saved = readFile(selectionPathOf(repo))) {
     records::Decoded<records::selection> restored = records::decodeSelection(saved.value());
-    const std::string& profile = restored.value.Profile;
-    if (!restored.error && (profile == "stock" || profile == "qel-ryzen")) {
+    if (!restored.error && records::restoresProfile(m.catalog, restored.value.Profile)) {
       m.selection = std::move(restored.value);
       m.stage = wizard::stageSections;
     }

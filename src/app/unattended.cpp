@@ -28,9 +28,8 @@ bool restoredSaved(const wizard::model& start) { return start.stage == wizard::s
 bool chooseDevice(wizard::model& m, std::string_view name) {
   m.stage = wizard::stagePreset;
   wizard::prepare(m);
-  const std::string id = "device:" + std::string(name);
   for (std::size_t i = 0; i < m.rows.size(); ++i) {
-    if (m.rows[i].id != id) continue;
+    if (m.rows[i].kind != wizard::RowKind::device || m.rows[i].key != name) continue;
     m.cursor = static_cast<int>(i);
     wizard::choosePreset(m);
     return true;

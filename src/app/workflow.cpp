@@ -12,6 +12,7 @@
 #include "app/stop_signals.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
+#include "records/offers.hpp"
 #include "wizard/actions.hpp"
 
 namespace app {
@@ -68,7 +69,7 @@ class StepRunner {
 
   Outcome fullRestore(const records::selection& s, const records::catalog& catalog) {
     auto some = [](const records::TextList& list) { return list && !list->empty(); };
-    bool changesBootloader = s.Bootloader != "keep";
+    const bool changesBootloader = records::changesBootloader(catalog, s);
     if (Outcome failed = runStep("--check-configs", Sudo::no)) return failed;
     if (some(s.Groups) || some(s.Extras) || some(s.Flatpaks) || some(s.Services) ||
         changesBootloader) {

@@ -86,11 +86,10 @@ bool linePageKey(model& m, std::string_view name) {
 bool isUp(std::string_view name) { return name == "k" || name == "up"; }
 bool isDown(std::string_view name) { return name == "j" || name == "down"; }
 
-// Ticks the row under the cursor and unticks the other rows of its group.
-void tickOnly(model& m, std::initializer_list<std::string_view> group) {
+// Ticks the row under the cursor and unticks the other rows of its kind.
+void tickOnly(model& m, RowKind group) {
   for (row& r : m.rows) {
-    for (std::string_view id : group)
-      if (r.id == id) r.checked = false;
+    if (r.kind == group) r.checked = false;
   }
   m.rows[static_cast<std::size_t>(m.cursor)].checked = true;
 }
@@ -103,11 +102,9 @@ void toggle(model& m) {
     return;
   }
   row& current = m.rows[static_cast<std::size_t>(m.cursor)];
-  bool kernelStage = m.stage == stageKernel;
-  if (kernelStage && (current.id == "binary" || current.id == "custom")) {
-    tickOnly(m, {"binary", "custom"});
-  } else if (kernelStage && (current.id == "keep" || current.id == "limine" || current.id == "grub")) {
-    tickOnly(m, {"keep", "limine", "grub"});
+  // The kernel and the bootloader rows are groups of one choice each.
+  if (current.kind == RowKind::kernel || current.kind == RowKind::bootloader) {
+    tickOnly(m, current.kind);
   } else {
     current.checked = !current.checked;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "records/offers.hpp"
 #include "text/text.hpp"
 
 namespace wizard {
@@ -43,22 +44,16 @@ bool contains(const records::TextList& list, std::string_view item) {
 
 void choosePreset(model& m) {
   if (m.cursor < 0 || m.cursor >= static_cast<int>(m.rows.size())) return;
-  const std::string& id = m.rows[static_cast<std::size_t>(m.cursor)].id;
-  if (id == "stock") {
-    m.selection = m.catalog.Stock;
-    return;
+  const row& chosen = m.rows[static_cast<std::size_t>(m.cursor)];
+  // A name nothing stands for gives the empty selection.
+  std::optional<records::selection> preset;
+  if (chosen.kind == RowKind::preset) {
+    preset = records::presetNamed(m.catalog, chosen.key);
+  } else if (chosen.kind == RowKind::device && m.catalog.Devices) {
+    auto found = m.catalog.Devices->find(chosen.key);
+    if (found != m.catalog.Devices->end()) preset = found->second;
   }
-  if (id == "qel-ryzen") {
-    m.selection = m.catalog.Ryzen;
-    return;
-  }
-  std::string_view name = id;
-  constexpr std::string_view prefix = "device:";
-  if (name.starts_with(prefix)) name.remove_prefix(prefix.size());
-  m.selection = records::selection{};
-  if (!m.catalog.Devices) return;
-  auto found = m.catalog.Devices->find(std::string(name));
-  if (found != m.catalog.Devices->end()) m.selection = found->second;
+  m.selection = preset.value_or(records::selection{});
 }
 
 int pageHeight(const model& m) { return std::max(m.height - 10, 5); }

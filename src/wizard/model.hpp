@@ -15,11 +15,19 @@
 
 namespace wizard {
 
-// One line of a list stage.
+// What a row of a list stage stands for; the keys and `remember` go by it.
+// Rows of backups and proposals, and rows a test makes by hand, are plain.
+enum class RowKind { plain, preset, device, group, config, kernel, bootloader, extra, toggle, flatpak, service };
+
+// One line of a list stage. `id` is unique among the rows; `key` is the name
+// the row stands for in the catalogue or the selection (a device, a Flatpak,
+// a service, a switch as a declaration names it).
 struct row {
   std::string id;
   std::string label;
   bool checked = false;
+  RowKind kind = RowKind::plain;
+  std::string key = {};
   bool operator==(const row&) const = default;
 };
 
@@ -45,9 +53,6 @@ struct model {
   std::string deviceName;
   bool operator==(const model&) const = default;
 };
-
-// The extras the kernel stage offers by name, whatever the catalogue holds.
-inline constexpr std::array<std::string_view, 3> offeredExtras = {"nvidia", "btrfs", "filelight"};
 
 // The third line of a diff, where the proposal's status stands after
 // "Status: "; nothing when the diff has fewer than two line feeds.

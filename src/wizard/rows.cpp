@@ -1,19 +1,19 @@
-// The rows of the selection stages, and the way back from ticks to the selection.
-#include <array>
+// The rows of the selection stages, built from what the catalogue offers, and
+// the way back from ticks to the selection.
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "records/offers.hpp"
 #include "wizard/model.hpp"
 
 namespace wizard {
 namespace {
 
+// Row ids of the rows that share a stage with others of another kind.
 constexpr std::string_view devicePrefix = "device:";
 constexpr std::string_view flatpakPrefix = "flatpak:";
 constexpr std::string_view servicePrefix = "service:";
-// Only these services are offered, in this order, whatever else the catalogue holds.
-constexpr std::array<std::string_view, 4> offeredServices = {"audio", "network", "bluetooth", "power"};
 
 // The pieces one after another, in a string of exactly their size: a long
 // list keeps one label per row, and chained `+` would leave each with up to
@@ -27,12 +27,14 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
   return out;
 }
 
-void presetRows(model& m) {
+void presetRows(model& m, const records::offerTable& offers) {
   const records::selection& s = m.selection;
-  m.rows.push_back({"stock", "Stock — binary kernel, portable build settings", s.Profile == "stock"});
-  m.rows.push_back({"qel-ryzen", "Qel's Ryzen — current Zen 5 tuning, custom + binary fallback",
-                    s.Profile == "qel-ryzen"});
-  if (s.Profile == "qel-ryzen") m.cursor = 1;
+  for (const records::presetOffer& p : offers.presets) {
+    const bool ticked = s.Profile == p.id;
+    // Ids are unique, so at most one preset row is ticked; the cursor stands on it.
+    if (ticked) m.cursor = static_cast<int>(m.rows.size());
+    m.rows.push_back({p.id, p.label, ticked, RowKind::preset, p.id});
+  }
   if (!m.catalog.Devices) return;
   // std::map orders its keys by bytes already.
   for (const auto& [name, preset] : *m.catalog.Devices) {
@@ -41,103 +43,122 @@ void presetRows(model& m) {
       for (row& earlier : m.rows) earlier.checked = false;
       m.cursor = static_cast<int>(m.rows.size());
     }
-    m.rows.push_back({joined({devicePrefix, name}), joined({"Device: ", name, " (", preset.Profile, ")"}), ticked});
+    m.rows.push_back({joined({devicePrefix, name}), joined({"Device: ", name, " (", preset.Profile, ")"}), ticked,
+                      RowKind::device, name});
   }
 }
 
-void sectionRows(model& m) {
+void sectionRows(model& m, const records::offerTable& offers) {
   if (!m.catalog.Groups) return;
   for (const std::string& group : *m.catalog.Groups) {
-    std::string label = group == "tidewm" ? group + " (optional)" : group;
-    m.rows.push_back({group, std::move(label), contains(m.selection.Groups, group)});
+    auto label = offers.groupLabels.find(group);
+    m.rows.push_back({group, label != offers.groupLabels.end() ? label->second : group,
+                      contains(m.selection.Groups, group), RowKind::group, group});
   }
 }
 
 void configRows(model& m) {
   if (!m.catalog.Configs) return;
   for (const auto& [name, entry] : *m.catalog.Configs) {
-    if (name == "autostart") continue;  // offered on the kernel stage instead
-    m.rows.push_back({name, entry.Label, contains(m.selection.Configs, name)});
+    if (name == records::autostartConfig) continue;  // a switch of the kernel stage instead
+    m.rows.push_back({name, entry.Label, contains(m.selection.Configs, name), RowKind::config, name});
   }
 }
 
-std::string extraLabel(const records::catalog& c, const std::string& name) {
-  if (!c.Extras) return {};
-  auto found = c.Extras->find(name);
-  return found == c.Extras->end() ? std::string() : found->second;
-}
-
-void kernelRows(model& m) {
-  const records::selection& s = m.selection;
-  m.rows.push_back({"binary", "Kernel: generic binary", s.Kernel == "binary"});
-  m.rows.push_back({"custom", "Kernel: custom + generic binary fallback", s.Kernel == "custom"});
-  m.rows.push_back({"keep", "Bootloader: keep existing", s.Bootloader == "keep"});
-  m.rows.push_back({"limine", "Bootloader: optional Limine", s.Bootloader == "limine"});
-  m.rows.push_back({"grub", "Bootloader: optional GRUB", s.Bootloader == "grub"});
-  for (std::string_view extra : offeredExtras) {
-    std::string id(extra);
-    m.rows.push_back({id, extraLabel(m.catalog, id), contains(s.Extras, id)});
+bool switchedOn(const records::selection& s, records::Switch which) {
+  switch (which) {
+    case records::Switch::autostart: return contains(s.Configs, records::autostartConfig);
+    case records::Switch::firefoxPrivacy: return s.Firefox;
+    case records::Switch::spotifyCustom: return s.Spotify;
   }
-  m.rows.push_back({"autostart", "Optional app autostart", contains(s.Configs, "autostart")});
-  m.rows.push_back({"firefox", "Optional Firefox-Privacy setup", s.Firefox});
-  m.rows.push_back({"spotify", "Optional Spotify customization script (stock by default)", s.Spotify});
-}
-
-void flatpakRows(model& m) {
-  // Sized once: growing a long list by doubling would hold two copies at a time.
-  m.rows.reserve((m.catalog.Flatpaks ? m.catalog.Flatpaks->size() : 0) + offeredServices.size());
-  if (m.catalog.Flatpaks) {
-    for (const auto& [id, option] : *m.catalog.Flatpaks) {
-      m.rows.push_back({joined({flatpakPrefix, id}), joined({"Flatpak: ", option.Label, " (", option.Group, ")"}),
-                        contains(m.selection.Flatpaks, id)});
-    }
-  }
-  if (!m.catalog.Services) return;
-  for (std::string_view service : offeredServices) {
-    auto found = m.catalog.Services->find(std::string(service));
-    if (found == m.catalog.Services->end()) continue;
-    m.rows.push_back({joined({servicePrefix, service}), found->second.Label,
-                      contains(m.selection.Services, found->first)});
-  }
-}
-
-bool ticked(const model& m, std::string_view id) {
-  for (const row& r : m.rows)
-    if (r.id == id) return r.checked;
   return false;
 }
 
-// The ids of the ticked rows that begin with `prefix`, without it.
-std::vector<std::string> tickedWithPrefix(const model& m, std::string_view prefix) {
+void kernelRows(model& m, const records::offerTable& offers) {
+  const records::selection& s = m.selection;
+  for (const records::offerRow& k : offers.kernels) {
+    m.rows.push_back({k.id, k.label, s.Kernel == k.id, RowKind::kernel, k.id});
+  }
+  for (const records::offerRow& b : offers.bootloaders) {
+    m.rows.push_back({b.id, b.label, s.Bootloader == b.id, RowKind::bootloader, b.id});
+  }
+  if (offers.extras) {
+    for (const records::offerRow& e : *offers.extras) {
+      m.rows.push_back({e.id, e.label, contains(s.Extras, e.id), RowKind::extra, e.id});
+    }
+  }
+  for (const records::switchOffer& t : offers.switches) {
+    const records::switchSpec& spec = records::specOf(t.which);
+    m.rows.push_back({std::string(spec.rowID), t.label, switchedOn(s, t.which), RowKind::toggle, std::string(spec.id)});
+  }
+}
+
+void flatpakRows(model& m, const records::offerTable& offers) {
+  const std::size_t services = offers.services ? offers.services->size() : 0;
+  // Sized once: growing a long list by doubling would hold two copies at a time.
+  m.rows.reserve((m.catalog.Flatpaks ? m.catalog.Flatpaks->size() : 0) + services);
+  if (m.catalog.Flatpaks) {
+    for (const auto& [id, option] : *m.catalog.Flatpaks) {
+      m.rows.push_back({joined({flatpakPrefix, id}), joined({"Flatpak: ", option.Label, " (", option.Group, ")"}),
+                        contains(m.selection.Flatpaks, id), RowKind::flatpak, id});
+    }
+  }
+  if (!offers.services) return;
+  for (const records::offerRow& service : *offers.services) {
+    m.rows.push_back({joined({servicePrefix, service.id}), service.label, contains(m.selection.Services, service.id),
+                      RowKind::service, service.id});
+  }
+}
+
+// The keys of the ticked rows of `kind`, in row order.
+std::vector<std::string> tickedKeys(const model& m, RowKind kind) {
   std::vector<std::string> out;
   for (const row& r : m.rows) {
-    if (r.checked && std::string_view(r.id).starts_with(prefix)) out.push_back(r.id.substr(prefix.size()));
+    if (r.checked && r.kind == kind) out.push_back(r.key);
   }
   return out;
 }
 
-void rememberKernel(model& m) {
-  records::selection& s = m.selection;
-  std::vector<std::string> extras;
+bool toggleTicked(const model& m, records::Switch which) {
+  const std::string_view id = records::specOf(which).id;
   for (const row& r : m.rows) {
-    bool isExtraRow = r.id == offeredExtras[0] || r.id == offeredExtras[1] || r.id == offeredExtras[2];
-    if (r.checked && isExtraRow && m.catalog.Extras && m.catalog.Extras->contains(r.id)) extras.push_back(r.id);
+    if (r.kind == RowKind::toggle && r.key == id) return r.checked;
   }
-  s.Extras = std::move(extras);
+  return false;
+}
+
+void rememberKernel(model& m, const records::offerTable& offers) {
+  records::selection& s = m.selection;
+  if (offers.extras) {
+    // An extra the catalogue lacks has a row in the default offers, but no value.
+    std::vector<std::string> extras;
+    for (std::string& extra : tickedKeys(m, RowKind::extra)) {
+      if (m.catalog.Extras && m.catalog.Extras->contains(extra)) extras.push_back(std::move(extra));
+    }
+    s.Extras = std::move(extras);
+  }
   for (const row& r : m.rows) {
     if (!r.checked) continue;
-    if (r.id == "binary" || r.id == "custom") s.Kernel = r.id;
-    if (r.id == "keep" || r.id == "limine" || r.id == "grub") s.Bootloader = r.id;
+    if (r.kind == RowKind::kernel) s.Kernel = r.key;
+    if (r.kind == RowKind::bootloader) s.Bootloader = r.key;
   }
-  s.Firefox = ticked(m, "firefox");
-  s.Spotify = ticked(m, "spotify");
-  std::vector<std::string> configs;
-  if (s.Configs) {
-    for (const std::string& name : *s.Configs)
-      if (name != "autostart") configs.push_back(name);
+  for (const records::switchOffer& t : offers.switches) {
+    const bool on = toggleTicked(m, t.which);
+    switch (t.which) {
+      case records::Switch::firefoxPrivacy: s.Firefox = on; break;
+      case records::Switch::spotifyCustom: s.Spotify = on; break;
+      case records::Switch::autostart: {
+        std::vector<std::string> configs;
+        if (s.Configs) {
+          for (const std::string& name : *s.Configs)
+            if (name != records::autostartConfig) configs.push_back(name);
+        }
+        if (on) configs.emplace_back(records::autostartConfig);
+        s.Configs = std::move(configs);
+        break;
+      }
+    }
   }
-  if (ticked(m, "autostart")) configs.push_back("autostart");
-  s.Configs = std::move(configs);
 }
 
 }  // namespace
@@ -147,11 +168,11 @@ void prepare(model& m) {
   m.scroll = 0;
   m.rows.clear();
   switch (m.stage) {
-    case stagePreset: presetRows(m); break;
-    case stageSections: sectionRows(m); break;
+    case stagePreset: presetRows(m, records::offersOf(m.catalog)); break;
+    case stageSections: sectionRows(m, records::offersOf(m.catalog)); break;
     case stageConfigs: configRows(m); break;
-    case stageKernel: kernelRows(m); break;
-    case stageFlatpaks: flatpakRows(m); break;
+    case stageKernel: kernelRows(m, records::offersOf(m.catalog)); break;
+    case stageFlatpaks: flatpakRows(m, records::offersOf(m.catalog)); break;
     default: break;
   }
 }
@@ -160,21 +181,21 @@ void remember(model& m) {
   records::selection& s = m.selection;
   switch (m.stage) {
     case stageSections:
-      s.Groups = tickedWithPrefix(m, "");
+      s.Groups = tickedKeys(m, RowKind::group);
       break;
     case stageConfigs: {
-      bool hadAutostart = contains(s.Configs, "autostart");
-      std::vector<std::string> configs = tickedWithPrefix(m, "");
-      if (hadAutostart) configs.push_back("autostart");
+      bool hadAutostart = contains(s.Configs, records::autostartConfig);
+      std::vector<std::string> configs = tickedKeys(m, RowKind::config);
+      if (hadAutostart) configs.emplace_back(records::autostartConfig);
       s.Configs = std::move(configs);
       break;
     }
     case stageKernel:
-      rememberKernel(m);
+      rememberKernel(m, records::offersOf(m.catalog));
       break;
     case stageFlatpaks:
-      s.Flatpaks = tickedWithPrefix(m, flatpakPrefix);
-      s.Services = tickedWithPrefix(m, servicePrefix);
+      s.Flatpaks = tickedKeys(m, RowKind::flatpak);
+      if (records::offersOf(m.catalog).services) s.Services = tickedKeys(m, RowKind::service);
       break;
     default:
       break;
