@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check.hpp"
 #include "records/json.hpp"
+#include "records/offers.hpp"
 
 namespace {
 
@@ -65,6 +67,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   roundTrip(offered.value.Ryzen);
   if (offered.value.Devices) {
     for (const auto& [name, preset] : *offered.value.Devices) roundTrip(preset);
+  }
+  // A declaration is checked against its catalogue; one without errors gives
+  // the offers the wizard shows, its first preset the first selection.
+  const std::vector<std::string> offerErrors = records::offerErrors(offered.value);
+  fuzz::require(offered.value.Offers || offerErrors.empty(), "a catalogue without a declaration has no offer errors");
+  if (offerErrors.empty()) {
+    const records::offerTable table = records::offersOf(offered.value);
+    fuzz::require(table.declared == offered.value.Offers.has_value(), "the offers are declared exactly when read");
+    const records::selection first = records::firstPreset(offered.value);
+    fuzz::require(table.presets.empty() ? first == records::selection{} : first == table.presets.front().preset,
+                  "the first selection is the first preset's");
+    for (const records::presetOffer& p : table.presets) {
+      roundTrip(p.preset);
+      fuzz::require(records::restoresProfile(offered.value, p.id), "every preset's profile is restored");
+    }
   }
 
   auto backups = records::decodeBackups(json);

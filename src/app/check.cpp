@@ -24,6 +24,7 @@
 #include "base/descriptor.hpp"
 #include "base/errno_text.hpp"
 #include "records/json.hpp"
+#include "records/offers.hpp"
 #include "tui/colours.hpp"
 #include "tui/safe_text.hpp"
 
@@ -222,7 +223,9 @@ class Checker {
       section.remark = "not run: it needs the catalogue's stock preset";
       return;
     }
-    base::Result<TemporarySelection> file = writeTemporarySelection(catalog->Stock);
+    // The selection the wizard starts from without a saved one.
+    if (catalog->Offers) section.heading = "python3 lib/rice.py --plan --selection <the first preset in a temporary file>";
+    base::Result<TemporarySelection> file = writeTemporarySelection(records::firstPreset(*catalog));
     if (!file) {
       section.findings.push_back(Finding{Severity::error, file.error().text});
       return;

@@ -19,9 +19,9 @@ namespace wizard {
 // Rows of backups and proposals, and rows a test makes by hand, are plain.
 enum class RowKind { plain, preset, device, group, config, kernel, bootloader, extra, toggle, flatpak, service };
 
-// One line of a list stage. `id` is unique among the rows; `key` is the name
-// the row stands for in the catalogue or the selection (a device, a Flatpak,
-// a service, a switch as a declaration names it).
+// One line of a list stage. `key` is the name the row stands for in the
+// catalogue or the selection (a device, a Flatpak, a service, a switch as a
+// declaration names it); `id` adds a prefix where kinds share a stage.
 struct row {
   std::string id;
   std::string label;

@@ -300,4 +300,84 @@ TEST(Program, CatalogueFailureLines) {
   EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1);  // one line
 }
 
+// A catalogue that declares its presets: a saved selection is restored when
+// its profile names one of them, the default profiles no longer count, and
+// without one the wizard starts from the first declared preset.
+TEST(Startup, SavedSelectionWithDeclaredPresets) {
+  const char* const script = R"(#!/usr/bin/env python3
+import json
+print(json.dumps({
+    "groups": ["base", "games"],
+    "stock": {"profile": "stock", "groups": ["base"]},
+    "offers": {"presets": [
+        {"id": "desk", "label": "Desk", "selection": {"profile": "desk", "groups": ["games"]}},
+        {"id": "mini", "label": "Minimal", "selection": {"profile": "mini"}}]},
+}))
+)";
+  struct Case {
+    const char* name;
+    std::string saved;  // empty: no file
+    wizard::Stage stage;
+    std::string profile;
+    records::TextList groups;
+  };
+  const Case cases[] = {
+      {"no file: the first preset", "", wizard::stagePreset, "desk", {{"games"}}},
+      {"a declared preset", R"({"profile":"mini","groups":["base"]})", wizard::stageSections, "mini", {{"base"}}},
+      {"the first declared preset", R"({"profile":"desk"})", wizard::stageSections, "desk", std::nullopt},
+      {"stock is not declared", R"({"profile":"stock","groups":["base"]})", wizard::stagePreset, "desk",
+       {{"games"}}},
+      {"qel-ryzen is not declared", R"({"profile":"qel-ryzen"})", wizard::stagePreset, "desk", {{"games"}}},
+      {"another case", R"({"profile":"Desk"})", wizard::stagePreset, "desk", {{"games"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo(script);
+    if (!c.saved.empty()) repo.save(c.saved);
+    base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+    ASSERT_TRUE(start) << start.error().text;
+    EXPECT_EQ(start.value().stage, c.stage);
+    EXPECT_EQ(start.value().selection.Profile, c.profile);
+    EXPECT_EQ(start.value().selection.Groups, c.groups);
+    if (c.stage == wizard::stagePreset) {
+      ASSERT_EQ(start.value().rows.size(), 2u);
+      EXPECT_EQ(start.value().rows[0].label, "Desk");
+      EXPECT_TRUE(start.value().rows[0].checked);
+    }
+  }
+}
+
+// A declaration that does not fit its catalogue stops start-up like any
+// catalogue that cannot be loaded; the first error is named, the rest counted.
+TEST(Startup, DeclarationErrorsStopIt) {
+  struct Case {
+    const char* name;
+    std::string offers;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"one error", R"({"extras": ["steam"]})",
+       "Cannot load the installer catalogue: offers: extras: \"steam\" is not in the catalogue's extras"},
+      {"three errors", R"({"version": 2, "extras": ["steam"], "services": ["cups"]})",
+       "Cannot load the installer catalogue: offers: version 2 is not supported (this Ombrel reads version 1)\n"
+       "  and 2 more errors in its offers; ombrel --check lists them all"},
+      {"two errors", R"({"switches": [{"id": "autostart"}, {"id": "dark"}]})",
+       "Cannot load the installer catalogue: offers: switches: \"autostart\" needs \"autostart\" in the "
+       "catalogue's configs\n  and 1 more error in its offers; ombrel --check lists them all"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo("import json\nprint(json.dumps({\"offers\": json.loads(r\"\"\"" + c.offers + "\"\"\")}))\n");
+    base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+    ASSERT_FALSE(start);
+    EXPECT_EQ(start.error().text, c.error);
+  }
+  // The program prints it as it prints any catalogue failure, and ends with 1.
+  Repo repo("import json\nprint(json.dumps({\"offers\": {\"extras\": [\"steam\"]}}))\n");
+  const Ran ran = runProgram(repo.dir.path(), {});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err,
+            "Cannot load the installer catalogue: offers: extras: \"steam\" is not in the catalogue's extras\n");
+}
+
 }  // namespace

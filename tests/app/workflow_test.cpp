@@ -207,6 +207,53 @@ TEST(Workflow, StepsOfEveryAction) {
   }
 }
 
+// The full restore's bootloader steps follow the offers: the declared keep
+// value keeps, "keep" is nothing special then, and a catalogue that offers no
+// bootloader leaves it out of every condition.
+TEST(Workflow, FullRestoreByTheOfferedBootloaders) {
+  records::offers keepNone;
+  keepNone.Bootloaders = std::vector<records::offeredChoice>{{"none", "Leave it"}, {"grub", "GRUB"}};
+  keepNone.KeepBootloader = "none";
+  records::offers noKeep;
+  noKeep.Bootloaders = std::vector<records::offeredChoice>{{"keep", "Keep"}, {"grub", "GRUB"}};
+  records::offers noBootloaders;
+  noBootloaders.Kernels = std::vector<records::offeredChoice>{{"binary", "Binary"}};
+  const List both = {"user --check-configs", "sudo --install-packages", "sudo --deploy-bootloader",
+                     "user --summary --workflow restore"};
+  const List neither = {"user --check-configs", "user --summary --workflow restore"};
+  const List packagesOnly = {"user --check-configs", "sudo --install-packages", "user --summary --workflow restore"};
+  struct Case {
+    const char* name;
+    records::offers offers;
+    std::string bootloader;
+    bool groups;
+    List steps;
+  };
+  const Case cases[] = {
+      {"the declared keep value", keepNone, "none", false, neither},
+      {"\"keep\" when another value keeps", keepNone, "keep", false, both},
+      {"another bootloader", keepNone, "grub", false, both},
+      {"no keep value: keep deploys", noKeep, "keep", false, both},
+      {"no keep value: the empty one deploys", noKeep, "", false, both},
+      {"no bootloader offered: grub counts for nothing", noBootloaders, "grub", false, neither},
+      {"no bootloader offered: nor does the empty one", noBootloaders, "", false, neither},
+      {"no bootloader offered: packages for the groups only", noBootloaders, "grub", true, packagesOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRepo repo;
+    wizard::model m = repo.finalModel("r");
+    m.selection.Bootloader = c.bootloader;
+    if (c.groups) m.selection.Groups = List{"base"};
+    records::catalog catalog = serviceCatalog();
+    catalog.Offers = c.offers;
+    testsupport::CapturedFile out, err;
+    const int status = app::launch(m, catalog, out.file(), err.file());
+    EXPECT_EQ(status, 0) << err.text();
+    EXPECT_EQ(stepsOf(Outcome{status, out.text(), err.text(), readCalls(repo.log)}), c.steps);
+  }
+}
+
 TEST(Workflow, OutputAndStatus) {
   struct Case {
     const char* name;

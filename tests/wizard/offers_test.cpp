@@ -1,0 +1,168 @@
+// The rows of a catalogue that declares its offers, the way back from them to
+// the selection, and the preset stage when nothing is offered there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sample.hpp"
+#include "wizard/update.hpp"
+
+namespace wizard {
+namespace {
+
+using namespace sample;
+
+tui::KeyEvent key(std::string name, tui::KeyKind kind) {
+  tui::KeyEvent k;
+  k.name = std::move(name);
+  k.kind = kind;
+  return k;
+}
+const tui::KeyEvent space = key(" ", tui::KeyKind::space);
+const tui::KeyEvent enter = key("enter", tui::KeyKind::enter);
+
+Texts labels(const model& m) {
+  Texts out;
+  for (const row& r : m.rows) out.push_back(r.label);
+  return out;
+}
+
+records::selection desk() {
+  records::selection s = preset("", "desk");
+  s.Groups = Texts{"base", "games"};
+  s.Extras = Texts{"steam"};
+  s.Kernel = "lts";
+  s.Bootloader = "systemd-boot";
+  s.Firefox = true;
+  s.Spotify = true;
+  s.Configs = Texts{"kitty", "autostart"};
+  s.Services = Texts{"power"};
+  return s;
+}
+
+// The sample catalogue with five extras, a declaration of two presets, a label
+// for "games", no kernels or bootloaders, all five extras, only the autostart
+// switch and two services.
+records::catalog declared() {
+  records::catalog c = catalog();
+  c.Groups = Texts{"base", "tidewm", "games"};
+  c.Extras = std::map<std::string, std::string>{{"steam", "Steam"},     {"btrfs", "Btrfs snapshots"},
+                                                {"nvidia", "NVIDIA"},   {"zram", "Compressed swap"},
+                                                {"lutris", "Lutris"}};
+  records::offers o;
+  o.Presets = std::vector<records::offeredPreset>{{"desk", "Desk machine", desk()},
+                                                  {"device:a", "Looks like a device", preset("", "device:a")}};
+  o.GroupLabels = std::map<std::string, std::string>{{"games", "games (optional)"}};
+  o.Extras = Texts{"steam", "zram", "btrfs", "nvidia", "lutris"};
+  o.Switches = std::vector<records::offeredChoice>{{"autostart", "Start my apps"}};
+  o.Services = Texts{"power", "audio"};
+  c.Offers = o;
+  return c;
+}
+
+TEST(DeclaredOffers, RowsOfEveryChoiceStage) {
+  struct Case {
+    Stage stage;
+    Texts ids;
+    Texts labels;
+    Texts ticked;
+  };
+  const Case cases[] = {
+      {stagePreset,
+       {"desk", "device:a", "device:B", "device:a", "device:b"},
+       {"Desk machine", "Looks like a device", "Device: B (stock)", "Device: a (qel-ryzen)", "Device: b (stock)"},
+       {"desk"}},
+      {stageSections, {"base", "tidewm", "games"}, {"base", "tidewm", "games (optional)"}, {"base", "games"}},
+      {stageKernel,
+       {"steam", "zram", "btrfs", "nvidia", "lutris", "autostart"},
+       {"Steam", "Compressed swap", "Btrfs snapshots", "NVIDIA", "Lutris", "Start my apps"},
+       {"steam", "autostart"}},
+      {stageFlatpaks,
+       {"flatpak:org.a.App", "flatpak:org.b.App", "service:power", "service:audio"},
+       {"Flatpak: A App (office)", "Flatpak: B App (media)", "Power profiles", "Audio"},
+       {"service:power"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(stageTitle(c.stage));
+    const model m = atStage(c.stage, desk(), declared());
+    EXPECT_EQ(ids(m), c.ids);
+    EXPECT_EQ(labels(m), c.labels);
+    EXPECT_EQ(tickedIds(m), c.ticked);
+  }
+}
+
+// A preset row goes by its kind: an id that looks like a device row's is
+// still the preset, and the device of that name keeps its own row.
+TEST(DeclaredOffers, ChoosingAPresetCopiesItsSelection) {
+  model m = atStage(stagePreset, preset("", "nothing"), declared());
+  EXPECT_EQ(m.cursor, 0);
+  m.cursor = 1;
+  auto [chosen, none] = Update(m, space);
+  EXPECT_EQ(chosen.selection, preset("", "device:a"));
+  EXPECT_EQ(tickedIds(chosen), Texts{"device:a"});
+  EXPECT_EQ(chosen.cursor, 1);
+  chosen.cursor = 3;
+  auto [device, cmd] = Update(chosen, space);
+  EXPECT_EQ(device.selection, preset("a", "qel-ryzen"));
+  EXPECT_EQ(device.cursor, 3);
+  device.cursor = 0;
+  auto [next, moved] = Update(device, enter);
+  EXPECT_EQ(next.stage, stageSections);
+  EXPECT_EQ(next.selection, desk());
+}
+
+// What has no row on the kernel stage keeps its value: the kernel, the
+// bootloader and the switches not offered. What has rows is read from them.
+TEST(DeclaredOffers, LeavingTheKernelStageKeepsWhatIsNotOffered) {
+  model m = atStage(stageKernel, desk(), declared());
+  tick(m, "steam", false);
+  tick(m, "zram");
+  tick(m, "autostart", false);
+  auto [next, cmd] = Update(m, enter);
+  records::selection want = desk();
+  want.Extras = Texts{"zram"};
+  want.Configs = Texts{"kitty"};
+  EXPECT_EQ(next.selection, want);
+}
+
+TEST(DeclaredOffers, PartsNotOfferedSurviveTheirStage) {
+  records::catalog c = declared();
+  c.Offers->Extras.reset();
+  c.Offers->Services = Texts{};
+  c.Offers->Switches.reset();
+  model kernel = atStage(stageKernel, desk(), c);
+  EXPECT_TRUE(kernel.rows.empty());
+  auto [afterKernel, none] = Update(kernel, enter);
+  EXPECT_EQ(afterKernel.selection, desk());
+  ASSERT_EQ(afterKernel.stage, stageFlatpaks);
+  EXPECT_EQ(ids(afterKernel), (Texts{"flatpak:org.a.App", "flatpak:org.b.App"}));
+  tick(afterKernel, "flatpak:org.b.App");
+  auto [afterServices, plan] = Update(afterKernel, enter);
+  records::selection want = desk();
+  want.Flatpaks = Texts{"org.b.App"};
+  EXPECT_EQ(afterServices.selection, want);
+}
+
+// Without presets or devices the preset stage is an empty list: its keys do
+// nothing but Enter, which goes on with the selection as it is.
+TEST(DeclaredOffers, AnEmptyPresetStage) {
+  records::catalog c = declared();
+  c.Offers->Presets.reset();
+  c.Devices.reset();
+  const model m = atStage(stagePreset, desk(), c);
+  ASSERT_TRUE(m.rows.empty());
+  for (const tui::KeyEvent& k : {space, key("j", tui::KeyKind::runes), key("k", tui::KeyKind::runes),
+                                 key("end", tui::KeyKind::end), key("pgdown", tui::KeyKind::pageDown),
+                                 key("esc", tui::KeyKind::escape)}) {
+    SCOPED_TRACE(k.name);
+    auto [same, cmd] = Update(m, k);
+    EXPECT_EQ(same, m);
+  }
+  auto [next, cmd] = Update(m, enter);
+  EXPECT_EQ(next.stage, stageSections);
+  EXPECT_EQ(next.selection, desk());
+}
+
+}  // namespace
+}  // namespace wizard
