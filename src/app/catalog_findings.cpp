@@ -32,16 +32,18 @@ bool holds(const records::Map<V>& map, const std::string& key) {
   return map && map->contains(key);
 }
 
-// The kernel and bootloader values of one preset, against the rows that offer them.
+// The kernel and bootloader values of one preset, against the rows that offer
+// them; `where` names the preset and ends where a field's key can follow.
 void presetValues(std::vector<Finding>& out, const std::string& where, const records::selection& preset,
                   const records::offerTable& offers) {
   if (!offers.kernels.empty() && !offered(offers.kernels, preset.Kernel)) {
-    out.push_back(warning(where + ".\"kernel\" is " + quoted(preset.Kernel) + "; " +
-                          (offers.declared ? "the declared kernels are " : "Ombrel knows ") + listed(offers.kernels) +
-                          ", and ticks no kernel row for it"));
+    out.push_back(warning(where + "\"kernel\" is " + quoted(preset.Kernel) + "; " +
+                          (offers.declared ? "the declared kernels are " + listed(offers.kernels) +
+                                                 ", so no kernel row is ticked for it"
+                                           : "Ombrel knows " + listed(offers.kernels) + ", and ticks no kernel row for it")));
   }
   if (!offers.bootloaders.empty() && !offered(offers.bootloaders, preset.Bootloader)) {
-    std::string text = where + ".\"bootloader\" is " + quoted(preset.Bootloader) + "; " +
+    std::string text = where + "\"bootloader\" is " + quoted(preset.Bootloader) + "; " +
                        (offers.declared ? "the declared bootloaders are " : "Ombrel knows ") +
                        listed(offers.bootloaders) + ", and a full restore deploys a bootloader for ";
     text += offers.keepBootloader ? "anything but " + quoted(*offers.keepBootloader) : "any value";
@@ -62,7 +64,7 @@ void defaultPreset(std::vector<Finding>& out, const records::defaults::preset& p
     out.push_back(warning(where + ".\"profile\" is " + quoted(s.Profile) + ", not " + quoted(p.id) +
                           ": a selection saved from it is not restored at the next start"));
   }
-  presetValues(out, where, s, offers);
+  presetValues(out, where + ".", s, offers);
 }
 
 // The default rows where they do not fit the catalogue.
@@ -112,7 +114,7 @@ void declaredFindings(std::vector<Finding>& out, const records::catalog& catalog
                             quoted(p.preset.Profile) + ", so its row is never ticked and a selection saved from " +
                             "it is not restored at the next start"));
     }
-    presetValues(out, "offers: presets: " + quoted(p.id) + ": its selection's", p.preset, offers);
+    presetValues(out, "offers: presets: " + quoted(p.id) + ": its ", p.preset, offers);
   }
   if (offers.presets.empty() && !(catalog.Devices && !catalog.Devices->empty())) {
     out.push_back(warning("offers: no presets and no device presets: the preset stage is empty and the wizard "
@@ -145,7 +147,7 @@ std::vector<Finding> catalogFindings(const records::catalog& catalog) {
     defaultFindings(out, catalog, offers);
   }
   if (catalog.Devices) {
-    for (const auto& [name, device] : *catalog.Devices) presetValues(out, "\"devices\"." + quoted(name), device, offers);
+    for (const auto& [name, device] : *catalog.Devices) presetValues(out, "\"devices\"." + quoted(name) + ".", device, offers);
   }
   if (!catalog.Offers && !out.empty()) {
     out.push_back(Finding{Severity::note,

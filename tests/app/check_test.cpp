@@ -178,6 +178,163 @@ TEST(Check, BrokenBackends) {
   }
 }
 
+// The catalogue line after which an edit gives the demo's catalogue an
+// "offers" member: `json` is the declaration.
+std::pair<std::string, std::string> declaring(const std::string& json) {
+  const std::string catalogue = "    result = load(\"catalog.json\")\n";
+  return {catalogue, catalogue + "    result[\"offers\"] = json.loads(r\"\"\"" + json + "\"\"\")\n"};
+}
+
+// A declaration that fits the demo: its findings are only those of each case.
+const std::string kDesk =
+    R"({"id": "desk", "label": "Desk", "selection": {"profile": "desk", "groups": ["base"], "kernel": "lts",)"
+    R"( "bootloader": "keep"}})";
+
+std::string declaration(const std::string& presets, const std::string& rest) {
+  return R"({"version": 1, "presets": [)" + presets + R"(], "kernels": [{"id": "lts", "label": "LTS"}, {"id": "binary", "label": "Binary"},)"
+         R"( {"id": "custom", "label": "Custom"}], "bootloaders": [{"id": "keep", "label": "Keep"},)"
+         R"( {"id": "limine", "label": "Limine"}, {"id": "grub", "label": "GRUB"}],)"
+         R"( "keep_bootloader": "keep")" + rest + "}";
+}
+
+// `text` with the first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Without a declaration, the checker warns where the default rows do not fit
+// the catalogue, and names the declaration as the way out.
+TEST(Check, DefaultRowsThatDoNotFitTheCatalogue) {
+  const std::string catalogue = "    result = load(\"catalog.json\")\n";
+  BrokenDemo repo(Edits{{catalogue, catalogue + "    result[\"extras\"][\"steam\"] = \"Steam\"\n"
+                                                "    del result[\"extras\"][\"btrfs\"]\n"
+                                                "    result[\"services\"][\"cups\"] = {\"label\": \"Printing\", "
+                                                "\"scope\": \"system\"}\n"}});
+  const testsupport::Ran ran = check(repo.root());
+  EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_NE(ran.out.find("\n  warning: \"extras\" has no \"btrfs\": the wizard offers it all the same, with an empty "
+                         "label\n"
+                         "  warning: \"extras\" has \"steam\", which the wizard's default rows do not offer\n"
+                         "  warning: \"services\" has \"cups\", which the wizard's default rows do not offer\n"
+                         "  note: the catalogue declares no \"offers\", so the wizard shows its default rows; an "
+                         "\"offers\" member declares the rows this repository offers instead\n"),
+            std::string::npos)
+      << ran.out;
+  EXPECT_TRUE(ran.out.ends_with("\n0 errors, 3 warnings\n")) << ran.out;
+}
+
+TEST(Check, AFittingDeclarationChecksClean) {
+  BrokenDemo repo(Edits{declaring(declaration(kDesk, R"(, "extras": ["btrfs"], "services": ["audio"],)"
+                                                     R"( "switches": [{"id": "autostart"}],)"
+                                                     R"x( "group_labels": {"tidewm": "tidewm (optional)"})x"))});
+  const testsupport::Ran ran = check(repo.root());
+  EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+  EXPECT_TRUE(ran.out.ends_with("\n0 errors, 0 warnings\n")) << ran.out;
+  EXPECT_NE(ran.out.find("python3 lib/rice.py --plan --selection <the first preset in a temporary file> ("),
+            std::string::npos)
+      << ran.out;
+}
+
+TEST(Check, BrokenDeclarations) {
+  struct Case {
+    const char* name;
+    std::string offers;
+    std::string finding;  // a whole line of the report
+    int status;
+  };
+  const Case cases[] = {
+      // Errors: start-up refuses the catalogue.
+      {"another version", R"({"version": 2})",
+       "  error: offers: version 2 is not supported (this Ombrel reads version 1)\n", 1},
+      {"a preset without an id", declaration(kDesk + R"(, {"label": "Nameless", "selection": {}})", ""),
+       "  error: offers: presets: preset 2 has an empty id\n", 1},
+      {"a preset twice", declaration(kDesk + ", " + kDesk, ""), "  error: offers: presets: \"desk\" is declared twice\n",
+       1},
+      {"a preset choosing a group the catalogue lacks",
+       declaration(R"({"id": "desk", "label": "Desk", "selection": {"profile": "desk", "groups": ["base", "games"],)"
+                   R"( "kernel": "lts", "bootloader": "keep"}})",
+                   ""),
+       "  error: offers: presets: \"desk\": the group \"games\" is not in the catalogue's groups\n", 1},
+      {"a preset choosing what the catalogue lacks of each kind",
+       declaration(R"({"id": "all", "label": "All", "selection": {"profile": "all", "kernel": "lts",)"
+                   R"( "bootloader": "keep", "configs": ["zsh"], "extras": ["steam"], "flatpaks": ["org.x.Y"],)"
+                   R"( "services": ["cups"]}})",
+                   ""),
+       "  error: offers: presets: \"all\": the config \"zsh\" is not in the catalogue's configs\n"
+       "  error: offers: presets: \"all\": the extra \"steam\" is not in the catalogue's extras\n"
+       "  error: offers: presets: \"all\": the Flatpak \"org.x.Y\" is not in the catalogue's flatpaks\n"
+       "  error: offers: presets: \"all\": the service \"cups\" is not in the catalogue's services\n",
+       1},
+      {"a label for a group the catalogue lacks", declaration(kDesk, R"(, "group_labels": {"games": "Games"})"),
+       "  error: offers: group_labels: \"games\" is not in the catalogue's groups\n", 1},
+      {"a kernel twice", R"({"kernels": [{"id": "lts", "label": "LTS"}, {"id": "lts", "label": "again"}]})",
+       "  error: offers: kernels: \"lts\" is declared twice\n", 1},
+      {"a bootloader without an id", R"({"bootloaders": [{"label": "Nothing"}]})",
+       "  error: offers: bootloaders: bootloader 1 has an empty id\n", 1},
+      {"a keep value that is no bootloader",
+       replaced(declaration(kDesk, ""), R"("keep_bootloader": "keep")", R"("keep_bootloader": "none")"),
+       "  error: offers: keep_bootloader: \"none\" is not one of the bootloaders\n", 1},
+      {"a keep value without bootloaders", R"({"keep_bootloader": "keep"})",
+       "  error: offers: keep_bootloader: \"keep\" is not one of the bootloaders\n", 1},
+      {"an extra the catalogue lacks", declaration(kDesk, R"(, "extras": ["btrfs", "steam"])"),
+       "  error: offers: extras: \"steam\" is not in the catalogue's extras\n", 1},
+      {"an extra twice", declaration(kDesk, R"(, "extras": ["btrfs", "btrfs"])"),
+       "  error: offers: extras: \"btrfs\" is declared twice\n", 1},
+      {"an unknown switch", declaration(kDesk, R"(, "switches": [{"id": "dark_mode"}])"),
+       "  error: offers: switches: \"dark_mode\" is not a switch; the switches are \"autostart\", "
+       "\"firefox_privacy\" and \"spotify_custom\"\n",
+       1},
+      {"a switch twice", declaration(kDesk, R"(, "switches": [{"id": "spotify_custom"}, {"id": "spotify_custom"}])"),
+       "  error: offers: switches: \"spotify_custom\" is declared twice\n", 1},
+      {"a service the catalogue lacks", declaration(kDesk, R"(, "services": ["audio", "cups"])"),
+       "  error: offers: services: \"cups\" is not in the catalogue's services\n", 1},
+      {"a service twice", declaration(kDesk, R"(, "services": ["power", "power"])"),
+       "  error: offers: services: \"power\" is declared twice\n", 1},
+
+      // Warnings: the wizard runs, but something shows blank, is never
+      // ticked or deploys unasked.
+      {"no keep value", replaced(declaration(kDesk, ""), R"(, "keep_bootloader": "keep")", ""),
+       "  warning: offers: bootloaders are offered without a \"keep_bootloader\", so a full restore deploys a "
+       "bootloader for every value, the empty one too\n",
+       0},
+      {"a preset of another profile",
+       declaration(R"({"id": "desk", "label": "Desk", "selection": {"profile": "office", "kernel": "lts",)"
+                   R"( "bootloader": "keep"}})",
+                   ""),
+       "  warning: offers: presets: \"desk\": its selection's \"profile\" is \"office\", so its row is never ticked "
+       "and a selection saved from it is not restored at the next start\n",
+       0},
+      {"a preset's kernel that no row offers",
+       declaration(R"({"id": "desk", "label": "Desk", "selection": {"profile": "desk", "kernel": "generic",)"
+                   R"( "bootloader": "keep"}})",
+                   ""),
+       "  warning: offers: presets: \"desk\": its \"kernel\" is \"generic\"; the declared kernels are \"lts\", "
+       "\"binary\" and \"custom\", so no kernel row is ticked for it\n",
+       0},
+      {"a blank label", declaration(kDesk, R"(, "switches": [{"id": "firefox_privacy", "label": ""}])"),
+       "  warning: offers: switches: \"firefox_privacy\" has an empty label, so its row shows blank\n", 0},
+      {"nothing on the preset stage", R"({"extras": ["btrfs"]})",
+       "  warning: offers: no presets and no device presets: the preset stage is empty and the wizard starts from "
+       "an empty selection\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Edits edits{declaring(c.offers)};
+    if (std::string(c.name) == "nothing on the preset stage") {
+      edits.push_back({"    result[\"devices\"] = devices\n", "    result[\"devices\"] = {}\n"});
+    }
+    BrokenDemo repo(edits);
+    const testsupport::Ran ran = check(repo.root());
+    EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find(c.finding), std::string::npos) << "expected: " << c.finding << "\nreport:\n" << ran.out;
+    EXPECT_EQ(ran.out.find(c.status == 0 ? "error:" : "\n0 errors"), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("note:"), std::string::npos) << ran.out;
+  }
+}
+
 // Asked to end meanwhile, the checker ends the running query with what it
 // started, runs no other, and ends by the same signal.
 TEST(Check, ASignalEndsTheQueryAndTheChecker) {
