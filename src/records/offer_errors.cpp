@@ -107,10 +107,9 @@ class Errors {
       if (!once.first(s.ID)) continue;
       const switchSpec* spec = switchNamed(s.ID);
       if (spec == nullptr) {
-        add("switches", quoted(s.ID) + " is not a switch; the switches are \"autostart\", \"firefox_privacy\" and "
-                                       "\"spotify_custom\"");
+        add("switches", quoted(s.ID) + " is not a switch; the switches are " + switchNames());
       } else if (spec->which == Switch::autostart && !inMap(c_.Configs, std::string(autostartConfig))) {
-        add("switches", "\"autostart\" needs \"autostart\" in the catalogue's configs");
+        add("switches", quoted(spec->id) + " needs " + quoted(autostartConfig) + " in the catalogue's configs");
       }
     }
   }
@@ -127,6 +126,16 @@ class Errors {
   template <class V>
   static bool inMap(const Map<V>& map, const std::string& key) {
     return map && map->contains(key);
+  }
+
+  // "a", "b" and "c": the switches a declaration may name.
+  static std::string switchNames() {
+    std::string out;
+    for (std::size_t i = 0; i < switchSpecs.size(); ++i) {
+      if (i > 0) out += i + 1 == switchSpecs.size() ? " and " : ", ";
+      out += quoted(switchSpecs[i].id);
+    }
+    return out;
   }
 
   // Every name a preset chooses must be one the catalogue holds.
