@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,33 +93,16 @@ List afterSaving(const std::string& out, const std::string& savedPath) {
   return linesOf(out.substr(at + marker.size()));
 }
 
-// Until the program reads the offers declaration, these are what the checker
-// says of a catalogue that declares its own rows: the skeleton has none of the
-// demo's fixed names, and its declaration is an unknown key. Any other warning
-// is a fault of the skeleton.
-const std::set<std::string> kUntilTheDeclarationIsRead = {
-    "warning: unknown key \"offers\" in the top-level value, ignored",
-    "warning: no \"stock\" preset: choosing \"stock\" gives an empty selection",
-    "warning: no \"ryzen\" preset: choosing \"qel-ryzen\" gives an empty selection",
-    "warning: \"groups\" has no \"tidewm\", the group that the wizard marks optional",
-    "warning: \"extras\" has no \"nvidia\": the wizard offers it all the same, with an empty label",
-    "warning: \"extras\" has no \"btrfs\": the wizard offers it all the same, with an empty label",
-    "warning: \"extras\" has no \"filelight\": the wizard offers it all the same, with an empty label",
-};
-
 TEST(Skeleton, ChecksWithoutErrors) {
   const SkeletonCopy copy;
   const Ran ran = copy.ombrel({"--check"});
   EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_EQ(ran.err, "");
-  EXPECT_TRUE(std::regex_search(ran.out, std::regex("\n0 errors, \\d+ warnings?\n$"))) << ran.out;
+  EXPECT_TRUE(ran.out.ends_with("\n0 errors, 0 warnings\n")) << ran.out;
   for (const std::string& line : linesOf(ran.out)) {
     const std::string finding = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-    EXPECT_FALSE(finding.starts_with("error:")) << line;
-    if (finding.starts_with("warning:")) {
-      const std::string unplaced = std::regex_replace(finding, std::regex("^warning: line \\d+, column \\d+: "), "warning: ");
-      EXPECT_TRUE(kUntilTheDeclarationIsRead.count(unplaced)) << line;
-    }
+    EXPECT_FALSE(finding.starts_with("error:") || finding.starts_with("warning:") || finding.starts_with("note:"))
+        << line;
   }
   // Every query ran, the previews on the listed backup and pending update.
   for (const char* heading : {"python3 lib/rice.py --catalog (", "python3 lib/rice.py --plan --selection",
@@ -164,10 +146,7 @@ TEST(Skeleton, EveryWorkflowRunsToItsSummary) {
     lines.pop_back();
     List steps;
     for (const std::string& line : lines) steps.push_back(line.substr(0, line.find(':')));
-    // The skeleton offers no bootloader. Until the program reads the
-    // declaration, a full restore still deploys for the empty bootloader,
-    // and the skeleton's step says there is nothing to deploy.
-    if (c.workflow == "restore" && !steps.empty() && steps.back() == "--deploy-bootloader") steps.pop_back();
+    // The skeleton offers no bootloader, so a full restore deploys none.
     EXPECT_EQ(steps, c.steps) << ran.out;
     if (c.workflow == "update-configs") {
       EXPECT_NE(ran.out.find("--apply-configs: would update the configs"), std::string::npos) << ran.out;
@@ -181,6 +160,36 @@ TEST(Skeleton, EveryWorkflowRunsToItsSummary) {
     const std::string saved = testsupport::readFile(copy.selectionPath()).value_or("");
     EXPECT_NE(saved.find("\"name\": \"office\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"profile\": \"desk\""), std::string::npos) << saved;
+  }
+}
+
+// A selection saved from one of the skeleton's own presets is the one --run
+// takes; a profile the skeleton does not declare is no usable selection.
+TEST(Skeleton, RunTakesASavedSelectionOfADeclaredPreset) {
+  struct Case {
+    std::string profile;
+    int status;
+  };
+  for (const Case& c : {Case{"minimal", 0}, Case{"desk", 0}, Case{"stock", 1}, Case{"", 1}}) {
+    SCOPED_TRACE(c.profile);
+    const SkeletonCopy copy;
+    fs::create_directories(fs::path(copy.selectionPath()).parent_path());
+    testsupport::writeFile(copy.selectionPath(),
+                           R"({"name": "", "profile": ")" + c.profile +
+                               R"(", "groups": ["base"], "configs": [], "kernel": "", "bootloader": "",)"
+                               R"( "extras": [], "firefox_privacy": false, "spotify_custom": false,)"
+                               R"( "flatpaks": [], "services": ["sync"]})",
+                           0600);
+    const Ran ran = copy.ombrel({"--run", "services"});
+    EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
+    if (c.status == 0) {
+      EXPECT_EQ(ran.err, "");
+      const List lines = afterSaving(ran.out, copy.selectionPath());
+      ASSERT_FALSE(lines.empty()) << ran.out;
+      EXPECT_EQ(lines.front(), "--enable-services: would enable the user services: sync") << ran.out;
+    } else {
+      EXPECT_TRUE(ran.err.starts_with("No usable saved selection")) << ran.err;
+    }
   }
 }
 

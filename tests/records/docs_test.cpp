@@ -8,6 +8,7 @@
 #include <string>
 
 #include "records/json.hpp"
+#include "records/offers.hpp"
 
 namespace {
 
@@ -38,15 +39,12 @@ TEST(BackendDoc, JsonExamplesDecode) {
       expectClean(decoded);
       EXPECT_EQ(decoded.value.Stock.Profile, "stock");
     } else if (name == "offers") {
-      // A whole catalogue around the declaration: everything else in it reads cleanly.
+      // A whole catalogue around the declaration: it reads cleanly and fits its catalogue.
       const auto decoded = records::decodeCatalog(json);
-      EXPECT_FALSE(decoded.error) << decoded.error->text;
-      for (const records::Note& note : decoded.notes) {
-        const bool declaration =
-            note.kind == records::Note::Kind::unknownKey && note.path.empty() && note.key == "offers";
-        EXPECT_TRUE(declaration) << "a note at offset " << note.offset;
-      }
-      EXPECT_FALSE(decoded.value.Groups.value_or(std::vector<std::string>{}).empty());
+      expectClean(decoded);
+      ASSERT_TRUE(decoded.value.Offers.has_value());
+      EXPECT_EQ(records::offerErrors(decoded.value), std::vector<std::string>{});
+      EXPECT_EQ(records::offersOf(decoded.value).presets.size(), 2u);
     } else if (name == "selection") {
       const auto decoded = records::decodeSelection(json);
       expectClean(decoded);
