@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -36,6 +37,19 @@ base::Result<std::string> workingDirectory() {
   }
   dir.resize(std::strlen(dir.c_str()));
   return dir;
+}
+
+// Standard input, output or error closed at start (as some service managers
+// and scripts leave them) would be handed to the first descriptors we open:
+// a signal pipe would become our standard output. Each closed one is opened
+// on /dev/null instead, lowest first, so each lands on its own number.
+void openClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", O_RDWR);
+    // Another number means a lower one was closed meanwhile: nothing to do but go on.
+    if (opened > 2) ::close(opened);
+  }
 }
 
 int fail(const std::string& text) {
@@ -89,6 +103,7 @@ int runCheck(const std::string& repo) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardStreams();  // before anything else opens a descriptor
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const base::Result<Invocation> invocation = readCommandLine(arguments);
   if (!invocation) {
