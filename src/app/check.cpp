@@ -95,11 +95,19 @@ struct Run {
   Clock::duration took{};
 };
 
+// The limit on what `option` may print, as the wizard has it.
+std::size_t outputLimitOf(std::string_view option) {
+  if (option == "--catalog") return backend::kCatalogueOutputLimit;
+  if (option == "--list-backups" || option == "--list-proposals") return backend::kListOutputLimit;
+  return backend::kTextOutputLimit;
+}
+
 Run runQuery(const std::string& repo, std::vector<std::string> options, const CheckOptions& check) {
   Deadline deadline(check.timeout, check.stop);
+  const std::size_t limit = outputLimitOf(options.front());
   const Clock::time_point start = Clock::now();
   Run run{backend::capture(backend::query(repo, std::move(options)), backend::Capture::standardOutput,
-                           deadline.fd()),
+                           deadline.fd(), limit),
           {}};
   run.took = Clock::now() - start;
   return run;

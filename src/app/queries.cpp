@@ -43,7 +43,8 @@ base::Status writeAll(int fd, std::string_view bytes) {
 
 template <class Choice, class Decode>
 ListAnswer<Choice> listOf(const std::string& repo, const char* option, Decode decode) {
-  backend::Captured run = backend::capture(backend::query(repo, {option}), backend::Capture::combined);
+  backend::Captured run =
+      backend::capture(backend::query(repo, {option}), backend::Capture::combined, -1, backend::kListOutputLimit);
   ListAnswer<Choice> answer;
   if (run.error) {
     std::string text = trimmed(run.output);
@@ -79,7 +80,8 @@ base::Result<TemporarySelection> writeTemporarySelection(const records::selectio
 
 TextAnswer textOf(const std::string& repo, std::vector<std::string> options, int cancel) {
   backend::Captured run =
-      backend::capture(backend::query(repo, std::move(options)), backend::Capture::combined, cancel);
+      backend::capture(backend::query(repo, std::move(options)), backend::Capture::combined, cancel,
+                       backend::kTextOutputLimit);
   TextAnswer answer{std::move(run.output), std::nullopt};
   if (run.error) answer.err = base::Error{run.error->text};
   return answer;

@@ -43,8 +43,8 @@ std::string offersFailure(const std::vector<std::string>& errors) {
 }  // namespace
 
 base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
-  backend::Captured run = backend::capture(backend::query(repo, {"--catalog"}),
-                                           backend::Capture::standardOutput, cancel);
+  backend::Captured run = backend::capture(backend::query(repo, {"--catalog"}), backend::Capture::standardOutput,
+                                           cancel, backend::kCatalogueOutputLimit);
   if (run.cancelledBy != 0) return base::Error{"Cannot load the installer catalogue: cancelled"};
   if (run.error) return base::Error{catalogueFailure(*run.error, run.errors)};
 

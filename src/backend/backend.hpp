@@ -1,6 +1,7 @@
 #pragma once
 // The backend script's command lines, as pure functions, and the one place that
 // spawns child processes: argument vectors only, never a shell.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,23 @@ enum class Capture {
   combined,        // stdout and stderr captured together, in the order written
 };
 
+// The most a captured run may print on the stream it keeps (standard output,
+// or both streams as one text) before it is ended and fails: far above any
+// real answer, low enough that a backend printing without end cannot take
+// all memory. Standard error beside standard output is never a failure: only
+// its tail is kept.
+inline constexpr std::size_t kCatalogueOutputLimit = std::size_t{256} << 20;
+// A plan, a restore plan, a diff.
+inline constexpr std::size_t kTextOutputLimit = std::size_t{256} << 20;
+// The backup and proposal lists.
+inline constexpr std::size_t kListOutputLimit = std::size_t{64} << 20;
+
+// The failure of a run whose output passed `limit`: "the output passed the
+// limit of 256 MiB and the run was ended".
+std::string outputLimitText(std::size_t limit);
+
 // What a captured run printed, and its failure if any. The output is kept in
-// every case.
+// every case but one: past the limit it is dropped, a part being no answer.
 struct Captured {
   std::string output;
   // Standard error in `Capture::standardOutput` mode: its last 64 KiB.
@@ -58,9 +74,12 @@ struct Captured {
 // of its own without a controlling terminal, and killed if we die. Waits until
 // the child has ended and its pipes are closed, or half a second after it has
 // ended if something it left behind still holds them; then ends whatever it
-// left in its group. A cancel ends the whole group (SIGTERM, then SIGKILL).
-// Safe to call from several threads at once.
-Captured capture(const CommandLine& command, Capture how, int cancel = -1);
+// left in its group. A cancel ends the whole group (SIGTERM, then SIGKILL), and
+// so does output past `limit` bytes, which fails with outputLimitText. The
+// memory taken stays within the limit and a little more. Safe to call from
+// several threads at once.
+Captured capture(const CommandLine& command, Capture how, int cancel = -1,
+                 std::size_t limit = kTextOutputLimit);
 
 // Ends every child that `capture` is still waiting for (the whole process
 // group), so nothing keeps running once the wizard is gone.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -133,15 +134,45 @@ int takeCancel(int cancel) {
   return n == 1 ? signal : 0;
 }
 
-// Once the output is past one buffer, room for several megabytes is taken at
-// once: the pages are only backed once written, and the output is not copied
-// again and again into ever larger blocks, each copy touching fresh memory.
-constexpr std::size_t kBigOutput = std::size_t{8} << 20;
 constexpr std::size_t kReadBuffer = 65536;
 
-void keepOutput(std::string& kept, const char* bytes, std::size_t n) {
-  if (kept.size() + n > kReadBuffer && kept.capacity() < kBigOutput) kept.reserve(kBigOutput);
-  kept.append(bytes, n);
+enum class Kept { ok, overLimit, outOfMemory };
+
+// Appends to the output, never past `limit`. Once past one buffer, room up to
+// the limit is taken at once: its pages are only backed once written, so the
+// memory used is what was printed, and the output is never copied into ever
+// larger blocks, old and new held at once.
+Kept keepOutput(std::string& kept, const char* bytes, std::size_t n, std::size_t limit) {
+  if (n > limit - std::min(limit, kept.size())) return Kept::overLimit;
+  try {
+    if (kept.size() + n > kept.capacity() && kept.size() + n > kReadBuffer) {
+      try {
+        kept.reserve(limit);
+      } catch (const std::bad_alloc&) {
+        // No room for all of it at once: grow as usual, as far as memory goes.
+      }
+    }
+    kept.append(bytes, n);
+  } catch (const std::bad_alloc&) {
+    return Kept::outOfMemory;
+  }
+  return Kept::ok;
+}
+
+// A block far larger than what it holds gives back the rest: a short answer
+// kept for long (a plan on the screen) holds no more than it needs.
+void fitOutput(std::string& kept) {
+  if (kept.capacity() - kept.size() <= std::max(kept.size(), kReadBuffer)) return;
+  try {
+    kept.shrink_to_fit();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+std::string sizeText(std::size_t bytes) {
+  if (bytes != 0 && bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes != 0 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 void keepErrorTail(std::string& kept, const char* bytes, std::size_t n) {
@@ -152,15 +183,15 @@ void keepErrorTail(std::string& kept, const char* bytes, std::size_t n) {
 // One captured run, from the spawn to the reaped leader.
 class CapturedRun {
  public:
-  CapturedRun(pid_t pid, Descriptor output, Descriptor errors, int cancel)
+  CapturedRun(pid_t pid, Descriptor output, Descriptor errors, int cancel, std::size_t limit)
       : pid_(pid), pidfd_(openPidDescriptor(pid)), output_(std::move(output)), errors_(std::move(errors)),
-        cancel_(cancel) {}
+        cancel_(cancel), limit_(limit) {}
 
   // Reads both pipes until they close and the backend has ended; or, once the
-  // backend has ended, until the grace runs out; or until a cancel arrives.
-  // Polling both pipes keeps a child that fills one while we block on the
-  // other from deadlocking us.
-  void drain(Captured& result) {
+  // backend has ended, until the grace runs out; or until a cancel arrives, or
+  // the output cannot be kept. Polling both pipes keeps a child that fills one
+  // while we block on the other from deadlocking us.
+  Kept drain(Captured& result) {
     char buffer[kReadBuffer];
     std::optional<Clock::time_point> exitedAt;
     // What the backend had written when it was seen to end, still in the
@@ -172,11 +203,11 @@ class CapturedRun {
         owed[0] = pending(output_);
         owed[1] = pending(errors_);
       }
-      if (exitedAt && !output_.valid() && !errors_.valid()) return;
+      if (exitedAt && !output_.valid() && !errors_.valid()) return Kept::ok;
       int timeout = -1;
       if (exitedAt) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*exitedAt + kExitGrace - Clock::now());
-        if (left.count() <= 0 && owed[0] == 0 && owed[1] == 0) return;
+        if (left.count() <= 0 && owed[0] == 0 && owed[1] == 0) return Kept::ok;
         timeout = static_cast<int>(std::max<long long>(left.count(), 0));
       } else if (!pidfd_.valid()) {
         timeout = kFallbackPollMs;
@@ -188,10 +219,10 @@ class CapturedRun {
       const int ready = ::poll(fds, 4, timeout);
       if (ready < 0) {
         if (errno == EINTR) continue;
-        return;
+        return Kept::ok;
       }
       // Nothing more arrived within the grace, and nothing is owed that could.
-      if (ready == 0 && exitedAt && Clock::now() >= *exitedAt + kExitGrace) return;
+      if (ready == 0 && exitedAt && Clock::now() >= *exitedAt + kExitGrace) return Kept::ok;
       for (int i = 0; i < 2; ++i) {
         if (fds[i].fd < 0 || fds[i].revents == 0) continue;
         Descriptor& pipe = i == 0 ? output_ : errors_;
@@ -205,7 +236,7 @@ class CapturedRun {
         const auto size = static_cast<std::size_t>(n);
         owed[i] -= std::min(owed[i], size);
         if (i == 0) {
-          keepOutput(result.output, buffer, size);
+          if (const Kept kept = keepOutput(result.output, buffer, size, limit_); kept != Kept::ok) return kept;
         } else {
           keepErrorTail(result.errors, buffer, size);
         }
@@ -213,7 +244,7 @@ class CapturedRun {
       // After the pipes, so that what arrived with the cancel is kept.
       if (fds[3].revents != 0) {
         result.cancelledBy = takeCancel(cancel_);
-        if (result.cancelledBy != 0) return;
+        if (result.cancelledBy != 0) return Kept::ok;
       }
     }
   }
@@ -255,11 +286,16 @@ class CapturedRun {
   Descriptor pidfd_;
   Descriptor output_, errors_;
   int cancel_;
+  std::size_t limit_;
 };
 
 }  // namespace
 
-Captured capture(const CommandLine& command, Capture how, int cancel) {
+std::string outputLimitText(std::size_t limit) {
+  return "the output passed the limit of " + sizeText(limit) + " and the run was ended";
+}
+
+Captured capture(const CommandLine& command, Capture how, int cancel, std::size_t limit) {
   Captured result;
   Descriptor null;
   if (std::optional<int> error = detail::openNull(null)) {
@@ -304,9 +340,19 @@ Captured capture(const CommandLine& command, Capture how, int cancel) {
   output.write.reset();
   errors.write.reset();
 
-  CapturedRun run(started.first, std::move(output.read), std::move(errors.read), cancel);
-  run.drain(result);
-  std::optional<ProcessError> failure = run.finish(result.cancelledBy != 0);
+  CapturedRun run(started.first, std::move(output.read), std::move(errors.read), cancel, limit);
+  const Kept kept = run.drain(result);
+  // Output that cannot be kept ends the run as a cancel does.
+  std::optional<ProcessError> failure = run.finish(result.cancelledBy != 0 || kept != Kept::ok);
+  if (kept != Kept::ok) {
+    const std::size_t read = result.output.size();
+    std::string().swap(result.output);
+    failure = ProcessError{kept == Kept::overLimit ? outputLimitText(limit)
+                                                   : "not enough memory for the output after " + sizeText(read) +
+                                                         "; the run was ended",
+                           {}};
+  }
+  fitOutput(result.output);
   result.error = std::move(failure);
   if (result.errors.size() > kErrorTail) result.errors.erase(0, result.errors.size() - kErrorTail);
   return result;

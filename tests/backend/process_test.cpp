@@ -277,11 +277,12 @@ pid_t pidFrom(const std::string& path) {
 
 // Runs `capture` on a thread of its own; empty when it has not returned
 // after a generous wait (it would hang the test otherwise).
-std::optional<Captured> captureWithPatience(const CommandLine& command, Capture how, int cancel = -1) {
+std::optional<Captured> captureWithPatience(const CommandLine& command, Capture how, int cancel = -1,
+                                           std::size_t limit = kTextOutputLimit) {
   auto result = std::make_shared<std::optional<Captured>>();
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::thread([=] {
-    *result = capture(command, how, cancel);
+    *result = capture(command, how, cancel, limit);
     *done = true;
   }).detach();
   if (!eventually([&] { return done->load(); })) return std::nullopt;
@@ -344,6 +345,45 @@ TEST(Capture, CancelEndsTheWholeRunAndSaysWhy) {
     EXPECT_EQ((*run)->output, "started\n");
     ASSERT_TRUE((*run)->error.has_value());
     EXPECT_EQ((*run)->error->text, *mode ? "signal: killed" : "signal: terminated");
+  }
+}
+
+TEST(Capture, OutputPastItsLimitEndsTheWholeRunAndFails) {
+  const std::size_t limit = 256 * 1024;  // four reads' worth: past it in any order of arrival
+  struct Case {
+    const char* name;
+    const char* stream;
+    std::string size;
+    Capture how;
+    bool fails;
+  };
+  const Case cases[] = {
+      {"exactly the limit", "out", std::to_string(limit), Capture::standardOutput, false},
+      {"exactly the limit as one text", "err", std::to_string(limit), Capture::combined, false},
+      {"one byte past it", "out", std::to_string(limit + 1), Capture::standardOutput, true},
+      {"one byte past it as one text", "err", std::to_string(limit + 1), Capture::combined, true},
+      {"without end", "out", "endless", Capture::standardOutput, true},
+      {"without end on standard error, read as one text", "err", "endless", Capture::combined, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string pidfile = dir.path() + "/child";
+    const std::optional<Captured> run = captureWithPatience(
+        script("print_without_end.py", {c.stream, c.size, pidfile}), c.how, -1, limit);
+    const pid_t child = pidFrom(pidfile);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(run.has_value()) << "the run was not ended";
+    if (c.fails) {
+      EXPECT_EQ(run->error, (ProcessError{"the output passed the limit of 256 KiB and the run was ended", {}}));
+      EXPECT_EQ(run->output, "") << "a part of an answer is no answer";
+    } else {
+      EXPECT_EQ(run->error, std::nullopt);
+      EXPECT_EQ(run->output, std::string(limit, 'x'));
+    }
+    // Its helper goes with it, as with any run that ends.
+    EXPECT_TRUE(eventually([&] { return ended(child); })) << "left running";
+    if (!ended(child)) ::kill(child, SIGKILL);
   }
 }
 

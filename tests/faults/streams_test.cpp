@@ -1,5 +1,6 @@
-// The program's own standard streams when they are not what a terminal gives:
-// closed at start, or a file that cannot take what is written to it.
+// What the program reads and writes when it is not what it should be: a
+// backend that prints without end, standard streams closed at start or a file
+// that cannot take what is written to it.
 #include <sys/wait.h>
 
 #include "faults/harness.hpp"
@@ -25,6 +26,101 @@ Ran runThrough(const FaultRepo& repo, const std::vector<std::string>& launcherOp
   testsupport::LaunchOptions options = repo.program(launcherOptions);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   return testsupport::runProgram(options.argv, options.workingDirectory, options.environment);
+}
+
+// Sanitizers reserve vast address space and hold freed memory back, so the
+// limits on memory below hold only for the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+// The most a plan may print, and what the program may hold beyond it.
+constexpr std::size_t kPlanLimit = 256 * kMiB;
+constexpr std::size_t kMargin = 48 * kMiB;
+// Far below what reading without end would reach before it failed (it grows
+// its buffer by doubling), far above what reading up to the limit takes.
+const std::string kAddressSpace = std::to_string(1024 * kMiB);
+
+// The launcher options that bound the program's memory, where that is possible.
+std::vector<std::string> boundedMemory(std::vector<std::string> options = {}) {
+  if (!kSanitized) options.insert(options.end(), {"--address-space-limit", kAddressSpace});
+  return options;
+}
+
+// The peak resident memory of process `pid`, from /proc.
+std::size_t peakResident(pid_t pid) {
+  std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/status").value_or(""));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+const std::string kLimitText = "the output passed the limit of 256 MiB and the run was ended";
+
+TEST(Streams, APlanWithoutEndIsAFailedJobAndTheWizardGoesOn) {
+  for (const char* mode : {"endless", "endless-errors"}) {
+    SCOPED_TRACE(mode);
+    FaultRepo repo;
+    repo.set("FAULT_PLAN", mode);
+    testsupport::PtyProcess term(repo.program(boundedMemory()));
+    ASSERT_NO_FATAL_FAILURE(goToPreview(term));
+    // Reading up to the limit takes a while on a slow machine; a program that
+    // died meanwhile ends the wait at once.
+    term.waitUntil([&](const testsupport::VirtualScreen& s) { return s.contains(kLimitText) || ended(term.pid()); },
+                   std::chrono::minutes(2));
+    ASSERT_TRUE(term.screen().contains(kLimitText))
+        << term.screenText() << "\nended: " << ended(term.pid()) << ", wait status " << term.waitExit(0ms).value_or(-1);
+    if (!kSanitized) {
+      const std::size_t peak = peakResident(term.pid());
+      EXPECT_GT(peak, 0u);
+      EXPECT_LT(peak, kPlanLimit + kMargin) << "peak resident memory " << peak / kMiB << " MiB";
+    }
+    // The wizard goes on: the next job runs and answers.
+    term.send("u");
+    ASSERT_TRUE(term.waitForText("-rf; echo x")) << term.screenText();
+    term.send("q");
+    const auto status = term.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    expectTerminalGivenBack(term);
+  }
+}
+
+TEST(Streams, OutputWithoutEndBeforeTheWizardIsAnOrdinaryFailure) {
+  struct Case {
+    const char* name;
+    std::string variable, mode;
+    std::vector<std::string> args;
+    std::string err;     // exact
+    std::string inOut;   // a line of standard output, if any
+  };
+  const Case cases[] = {
+      {"catalogue at start-up", "FAULT_CATALOG", "endless", {},
+       "Cannot load the installer catalogue: " + kLimitText + "\n", ""},
+      {"catalogue for --plan", "FAULT_CATALOG", "endless", {"--plan"},
+       "Cannot load the installer catalogue: " + kLimitText + "\n", ""},
+      {"plan", "FAULT_PLAN", "endless", {"--plan"}, "Cannot make the plan: " + kLimitText + "\n", ""},
+      {"plan on standard error", "FAULT_PLAN", "endless-errors", {"--plan"},
+       "Cannot make the plan: " + kLimitText + "\n", ""},
+      {"catalogue for --check", "FAULT_CATALOG", "endless", {"--check"}, "", "  error: " + kLimitText + "\n"},
+      {"plan for --check", "FAULT_PLAN", "endless", {"--check"}, "", "  error: " + kLimitText + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultRepo repo;
+    saveSelection(repo);
+    repo.set(c.variable, c.mode);
+    const Ran ran = runThrough(repo, boundedMemory(), c.args);
+    EXPECT_EQ(ran.status, 1) << "signal " << ran.signal;
+    EXPECT_EQ(ran.err, c.err);
+    if (!c.inOut.empty()) {
+      EXPECT_NE(ran.out.find(c.inOut), std::string::npos) << ran.out;
+    }
+  }
 }
 
 TEST(Streams, ClosedStandardStreamsLeaveTheStepsTheirOwn) {
