@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "base/descriptor.hpp"
 #include "base/errno_text.hpp"
@@ -18,19 +20,37 @@ base::Error systemError(std::string_view what, const std::string& path, int err)
 
 }  // namespace
 
-base::Result<std::string> readFile(const std::string& path) {
-  base::Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
+  const auto notRegular = [&path] { return base::Error{"read " + path + ": not a regular file"}; };
+  const auto tooLarge = [&path, limit] {
+    return base::Error{"read " + path + ": larger than " + std::to_string(limit) + " bytes"};
+  };
+  // Looked at before it is opened: opening a FIFO waits for a writer, and
+  // opening a device may do anything.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return systemError("open", path, errno);
+  if (!S_ISREG(st.st_mode)) return notRegular();
+  // And again once open, in case something else took its place meanwhile;
+  // O_NONBLOCK keeps that something from holding us in open or read.
+  base::Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
   if (!file.valid()) return systemError("open", path, errno);
+  if (::fstat(file.get(), &st) != 0) return systemError("read", path, errno);
+  if (!S_ISREG(st.st_mode)) return notRegular();
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return tooLarge();
   std::string content;
+  content.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    // One byte past the limit tells a file that grew meanwhile.
+    const std::size_t room = std::min(sizeof buffer, limit + 1 - content.size());
+    ssize_t n = ::read(file.get(), buffer, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       return systemError("read", path, errno);
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
+    if (content.size() > limit) return tooLarge();
   }
   return content;
 }

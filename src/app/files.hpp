@@ -2,6 +2,7 @@
 // The few file operations start-up and saving need, with failures as values.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +11,10 @@
 
 namespace app {
 
-// The whole file, or why it could not be read.
-base::Result<std::string> readFile(const std::string& path);
+// The whole of the regular file at `path`, or why it could not be read: it
+// is missing, it is something else (a FIFO, a device, a directory), or it
+// holds more than `limit` bytes. Nothing else is opened, and no read blocks.
+base::Result<std::string> readFile(const std::string& path, std::size_t limit);
 
 // The user and group that files saved for someone else belong to (root saving
 // in a user's repository); changing owners needs root.

@@ -61,8 +61,10 @@ base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
   m.height = 28;
 
   // A saved selection is a convenience: anything wrong with it means starting
-  // over from the first preset, without a word.
-  if (base::Result<std::string> saved = readFile(selectionPathOf(repo))) {
+  // over from the first preset, without a word. Only a regular file of
+  // reasonable size is read: a FIFO would hold start-up for good, a device
+  // or a huge file would take all memory.
+  if (base::Result<std::string> saved = readFile(selectionPathOf(repo), kSavedSelectionLimit)) {
     records::Decoded<records::selection> restored = records::decodeSelection(saved.value());
     if (!restored.error && records::restoresProfile(m.catalog, restored.value.Profile)) {
       m.selection = std::move(restored.value);

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up before the wizard: the repository root, the catalogue and a saved
 // selection become the first model.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace app {
 
 // `local/selection.json` under the repository root.
 std::string selectionPathOf(std::string_view repo);
+
+// The largest saved selection read at start: far above any real one (a few
+// KiB). A larger file counts as one that cannot be read.
+inline constexpr std::size_t kSavedSelectionLimit = std::size_t{64} << 20;
 
 
 // Loads the catalogue through the backend script, restores a saved selection and

@@ -9,10 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "support/files.hpp"
+#include "support/wait.hpp"
 
 namespace {
 
@@ -193,6 +198,78 @@ TEST(MakeDirectories, AFileInTheWayFails) {
   EXPECT_NE(failed->text.find("local"), std::string::npos);
   failed = app::makeDirectories(dir / "local/sub");
   ASSERT_TRUE(failed);
+}
+
+}  // namespace
+
+namespace {
+
+// readFile on a thread of its own: empty when it has not returned after a
+// generous wait, as a read that blocks for good would not.
+std::optional<base::Result<std::string>> readWithPatience(const std::string& path, std::size_t limit) {
+  auto result = std::make_shared<std::optional<base::Result<std::string>>>();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([=] {
+    *result = app::readFile(path, limit);
+    *done = true;
+  }).detach();
+  if (!testsupport::eventually([&] { return done->load(); })) return std::nullopt;
+  return *result;
+}
+
+TEST(ReadFile, OnlyARegularFileUpToTheLimit) {
+  const std::size_t limit = 1000;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& dir)> make;
+    std::optional<std::string> content;  // read whole; otherwise the error below
+    std::string error;                   // after "<verb> <path>: "
+  };
+  const std::string full(limit, 'x');
+  const Case cases[] = {
+      {"exactly the limit", [&](const std::string& p, const std::string&) { testsupport::writeFile(p, full); },
+       full, ""},
+      {"a link to a regular file",
+       [&](const std::string& p, const std::string& dir) {
+         testsupport::writeFile(dir + "/target", "{}");
+         ASSERT_EQ(::symlink((dir + "/target").c_str(), p.c_str()), 0);
+       },
+       "{}", ""},
+      {"one byte past the limit",
+       [&](const std::string& p, const std::string&) { testsupport::writeFile(p, full + "x"); }, std::nullopt,
+       "read: larger than 1000 bytes"},
+      {"a sparse file of 4 GiB",
+       [](const std::string& p, const std::string&) {
+         testsupport::writeFile(p, "");
+         ASSERT_EQ(::truncate(p.c_str(), off_t{4} << 30), 0);
+       },
+       std::nullopt, "read: larger than 1000 bytes"},
+      {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       std::nullopt, "read: not a regular file"},
+      {"a link to /dev/zero",
+       [](const std::string& p, const std::string&) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); },
+       std::nullopt, "read: not a regular file"},
+      {"a directory", [](const std::string& p, const std::string&) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+       std::nullopt, "read: not a regular file"},
+      {"missing", [](const std::string&, const std::string&) {}, std::nullopt,
+       "open: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDir dir;
+    const std::string path = dir / "selection.json";
+    c.make(path, dir.path());
+    const std::optional<base::Result<std::string>> read = readWithPatience(path, limit);
+    ASSERT_TRUE(read.has_value()) << "the read did not return";
+    if (c.content) {
+      ASSERT_TRUE(*read) << read->error().text;
+      EXPECT_EQ(read->value(), *c.content);
+    } else {
+      ASSERT_FALSE(*read);
+      const std::string verb = c.error.substr(0, c.error.find(':'));
+      EXPECT_EQ(read->error().text, verb + " " + path + c.error.substr(verb.size()));
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // What the program reads and writes when it is not what it should be: a
 // backend that prints without end, standard streams closed at start or a file
 // that cannot take what is written to it.
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <functional>
 
 #include "faults/harness.hpp"
 #include "support/run_program.hpp"
@@ -119,6 +122,57 @@ TEST(Streams, OutputWithoutEndBeforeTheWizardIsAnOrdinaryFailure) {
     EXPECT_EQ(ran.err, c.err);
     if (!c.inOut.empty()) {
       EXPECT_NE(ran.out.find(c.inOut), std::string::npos) << ran.out;
+    }
+  }
+}
+
+TEST(Streams, ASavedSelectionThatIsNoRegularFileOrTooLargeIsNotRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const Case cases[] = {
+      {"a FIFO, which would wait for a writer for good",
+       [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero, which never ends",
+       [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); }},
+      {"a sparse file of 4 GiB",
+       [](const std::string& p) {
+         writeFile(p, kSaved);
+         ASSERT_EQ(::truncate(p.c_str(), off_t{4} << 30), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      SCOPED_TRACE("--plan");
+      FaultRepo repo;
+      std::filesystem::create_directories(repo.root() + "/local");
+      c.make(repo.selectionPath());
+      testsupport::LaunchOptions options = repo.program(boundedMemory());
+      options.argv.push_back("--plan");
+      // A program held up for good is ended, so that the test fails instead.
+      const Ran ran = testsupport::runProgram(options.argv, options.workingDirectory, options.environment,
+                                              [](pid_t pid) {
+                                                if (!eventually([&] { return ended(pid); })) ::kill(pid, SIGKILL);
+                                              });
+      EXPECT_EQ(ran.signal, 0);
+      EXPECT_EQ(ran.status, 1);
+      EXPECT_EQ(ran.err, "No usable saved selection in " + repo.selectionPath() +
+                             ": run the wizard once to save one, or name a device preset with --device NAME\n");
+    }
+    {
+      SCOPED_TRACE("the wizard");
+      FaultRepo repo;
+      std::filesystem::create_directories(repo.root() + "/local");
+      c.make(repo.selectionPath());
+      testsupport::PtyProcess term(repo.program(boundedMemory()));
+      // The preset stage: as for a file that cannot be read.
+      ASSERT_TRUE(term.waitForText("Preset")) << term.screenText();
+      term.send(keys::ctrlC);
+      const auto status = term.waitExit();
+      ASSERT_TRUE(status);
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
     }
   }
 }
