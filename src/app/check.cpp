@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/contract.hpp"
+#include "app/output.hpp"
 #include "app/queries.hpp"
 #include "app/tail.hpp"
 #include "backend/backend.hpp"
@@ -357,7 +358,7 @@ CheckOptions checkOptionsFor(std::FILE* out) {
 int check(const std::string& repo, std::FILE* out, const CheckOptions& options) {
   const std::vector<Section> sections = Checker(repo, options).run();
   print(out, sections, repo, options.colour);
-  std::fflush(out);
+  flushOutput(out);
   for (const Section& section : sections) {
     for (const Finding& finding : section.findings) {
       if (finding.severity == Severity::error) return 1;

@@ -17,6 +17,7 @@
 #include "app/check.hpp"
 #include "app/command_line.hpp"
 #include "app/commands.hpp"
+#include "app/output.hpp"
 #include "app/repo_owner.hpp"
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
@@ -57,6 +58,14 @@ int fail(const std::string& text) {
   return 1;
 }
 
+// The status of a mode that printed on standard output, unless what it
+// printed did not all arrive: then that is said, and the status is 1. A reader
+// that went away has ended us by SIGPIPE before this.
+int printed(int status) {
+  if (std::optional<std::string> failed = outputFailure(stdout)) return fail(*failed);
+  return status;
+}
+
 // Start-up's catalogue run, ended with everything it started when a signal
 // asks the program to end; then we end by that signal.
 base::Result<wizard::model> loadCatalogue(const std::string& repo) {
@@ -75,7 +84,7 @@ int runWorkflow(const wizard::model& final, const std::optional<Owner>& owner) {
   const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &settings) == 0;
   const int status = launch(final, final.catalog, stdout, stderr, owner, stop ? stop.value().get() : nullptr);
   if (const int signal = stop ? stop.value()->received() : 0) {
-    std::fflush(stdout);
+    flushOutput(stdout);
     std::fflush(stderr);
     // A step may have left the terminal in any mode. If it cannot be put back,
     // say so: the caught signal ends us next, and the user has a shell to fix.
@@ -114,7 +123,7 @@ int main(int argc, char** argv) {
   if (request == Request::help || request == Request::version) {
     const std::string text = invocation.value().request == Request::help ? usageText() : versionLine();
     std::fputs(text.c_str(), stdout);
-    return 0;
+    return printed(0);
   }
   for (const std::string& folder : invocation.value().folders) {
     if (::chdir(folder.c_str()) != 0) {
@@ -128,7 +137,7 @@ int main(int argc, char** argv) {
   const base::Result<std::optional<Owner>> owner = checkRepoOwner(repo.value());
   if (!owner) return fail(owner.error().text);
 
-  if (request == Request::check) return runCheck(repo.value());
+  if (request == Request::check) return printed(runCheck(repo.value()));
 
   // What a backend starts stays ours to end, also after it left its group or
   // session, until the wizard (or, without it, the plan) is over; the
@@ -140,9 +149,9 @@ int main(int argc, char** argv) {
     return fail(start.error().text);
   }
   if (request == Request::run || request == Request::plan) {
-    return runUnattended(std::move(start).value(), invocation.value(),
-                         [&owner](const wizard::model& final) { return runWorkflow(final, owner.value()); },
-                         stdout, stderr);
+    return printed(runUnattended(std::move(start).value(), invocation.value(),
+                                 [&owner](const wizard::model& final) { return runWorkflow(final, owner.value()); },
+                                 stdout, stderr));
   }
 
   const tui::Program<wizard::model, wizard::Msg> program = wizardProgram(repo.value());
@@ -165,7 +174,7 @@ int main(int argc, char** argv) {
 
   // The wizard never changes the catalogue, so the final model's is the one
   // read at start; keeping a copy of its own would double its memory.
-  return runWorkflow(final.value(), owner.value());
+  return printed(runWorkflow(final.value(), owner.value()));
 }
 
 }  // namespace app

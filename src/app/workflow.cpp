@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/files.hpp"
+#include "app/output.hpp"
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
 #include "backend/backend.hpp"
@@ -37,8 +38,8 @@ class StepRunner {
   Outcome runStep(std::string_view option, Sudo sudo, const std::vector<std::string>& extra = {}) {
     if (stopping()) return ProcessError{"not started: the program is ending", {}};
     // Our lines must reach the terminal before whatever the step prints.
-    std::fflush(out_);
-    std::fflush(stdout);
+    flushOutput(out_);
+    if (out_ != stdout) flushOutput(stdout);
     std::fflush(stderr);
     return backend::runAttached(backend::step(repo_, selectionPath_, runID_, option, sudo, extra),
                                 stop_ != nullptr ? stop_->fd() : -1);

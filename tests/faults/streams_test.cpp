@@ -208,3 +208,42 @@ TEST(Streams, ClosedStandardStreamsLeaveTheStepsTheirOwn) {
 
 }  // namespace
 }  // namespace faults
+
+namespace faults {
+namespace {
+
+TEST(Streams, OutputThatCannotBeWrittenIsAnErrorInEveryMode) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> launcher;
+    int status;
+    int signal;
+    std::string err;
+  };
+  const std::string full = "write error: No space left on device\n";
+  const std::vector<std::string> toFull{"--output", "/dev/full"};
+  const Case cases[] = {
+      {{"--help"}, toFull, 1, 0, full},
+      {{"--version"}, toFull, 1, 0, full},
+      {{"--plan"}, toFull, 1, 0, full},
+      {{"--run", "configs"}, toFull, 1, 0, full},
+      {{"--check"}, toFull, 1, 0, full},
+      // Closed at start, standard output is /dev/null: nothing is lost there.
+      {{"--plan"}, {"--close", "1"}, 0, 0, ""},
+      // A reader that went away ends the program as it ends any writer.
+      {{"--plan"}, {"--output-to-gone-reader"}, -1, SIGPIPE, ""},
+      {{"--version"}, {"--output-to-gone-reader"}, -1, SIGPIPE, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.launcher) + " ombrel " + testing::PrintToString(c.args));
+    FaultRepo repo;
+    saveSelection(repo);
+    const Ran ran = runThrough(repo, c.launcher, c.args);
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.signal, c.signal);
+    EXPECT_EQ(ran.err, c.err);
+  }
+}
+
+}  // namespace
+}  // namespace faults
