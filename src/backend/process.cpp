@@ -159,10 +159,14 @@ Kept keepOutput(std::string& kept, const char* bytes, std::size_t n, std::size_t
   return Kept::ok;
 }
 
-// A block far larger than what it holds gives back the rest: a short answer
-// kept for long (a plan on the screen) holds no more than it needs.
+// Up to this size an answer is copied into a block of its own size, so that
+// one kept for long (a plan on the screen) holds no room it does not need.
+// Above it the copy would double the peak; the room left over was never
+// written, so it takes address space but no memory.
+constexpr std::size_t kFitOutputUpTo = std::size_t{8} << 20;
+
 void fitOutput(std::string& kept) {
-  if (kept.capacity() - kept.size() <= std::max(kept.size(), kReadBuffer)) return;
+  if (kept.size() > kFitOutputUpTo || kept.capacity() - kept.size() <= kReadBuffer) return;
   try {
     kept.shrink_to_fit();
   } catch (const std::bad_alloc&) {
