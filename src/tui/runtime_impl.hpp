@@ -56,8 +56,11 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
     model = std::move(next);
     perform(std::move(command));
   };
+  // While the terminal has not taken the last frame, the next waits: the
+  // session's wait returns once it has, and the frame drawn then is the
+  // latest.
   auto draw = [&] {
-    if (!quit) session.draw(program.view(model));
+    if (!quit && session.ready()) session.draw(program.view(model));
   };
 
   try {

@@ -20,6 +20,10 @@ constexpr int kPasteWaitMs = 1000;
 // of input still shows progress now and then.
 constexpr std::size_t kBatchBytes = 256 * 1024;
 
+// Ctrl+Z. Raw mode turns off the terminal's own signal keys, so the runtime
+// does what the terminal would have done, and stops the program.
+bool isStopKey(const KeyEvent& key) { return key.kind == KeyKind::control && key.name == "ctrl+z"; }
+
 }  // namespace
 
 base::Result<std::unique_ptr<Session>> Session::open(int input, int output, ColourDepth colours, bool dumb) {
@@ -42,8 +46,7 @@ void Session::onSignals(Input& in) {
       if (signal == SIGWINCH) {
         in.size = terminal_->size();
       } else if (signal == SIGTSTP) {
-        if (base::Status failed = terminal_->suspend()) in.failure = failed->text;
-        in.repaint = true;
+        suspend(in);
       } else if (signal == SIGCONT) {
         // Also after a stop we did not see (SIGSTOP): the shell may have
         // changed the modes meanwhile.
@@ -61,6 +64,18 @@ void Session::onSignals(Input& in) {
   if (in.size) {
     size_ = *in.size;
     renderer_.invalidate();
+  }
+}
+
+// Gives the terminal back, stops as SIGTSTP would have, and takes the
+// terminal again once continued; the screen is drawn whole then.
+void Session::suspend(Input& in) {
+  if (base::Status failed = terminal_->suspend()) in.failure = failed->text;
+  in.repaint = true;
+  renderer_.invalidate();
+  if (terminal_->size() != size_) {
+    in.size = terminal_->size();
+    size_ = *in.size;
   }
 }
 
@@ -86,12 +101,18 @@ void Session::readWaiting(Input& in) {
 Input Session::wait(int wakeFd) {
   Input in;
   for (;;) {
-    pollfd fds[3] = {{input_, POLLIN, 0}, {terminal_->signalFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    // The terminal is polled for room only while a frame waits for it: a
+    // hung-up terminal is always "ready" and would keep the poll from sleeping.
+    const int output = terminal_->pending() ? terminal_->outputFd() : -1;
+    pollfd fds[4] = {{input_, POLLIN, 0},
+                     {terminal_->signalFd(), POLLIN, 0},
+                     {wakeFd, POLLIN, 0},
+                     {output, POLLOUT, 0}};
     const Decoder::Pending pending = decoder_.pending();
     const int timeout = pending == Decoder::Pending::sequence ? kSequenceWaitMs
                         : pending == Decoder::Pending::paste  ? kPasteWaitMs
                                                               : -1;
-    const int ready = ::poll(fds, 3, timeout);
+    const int ready = ::poll(fds, 4, timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       in.failure = std::string("cannot wait for input: ") + base::errnoText(errno);
@@ -103,9 +124,14 @@ Input Session::wait(int wakeFd) {
       continue;
     }
     if (fds[1].revents & POLLIN) onSignals(in);
+    if (fds[3].revents & (POLLOUT | POLLERR | POLLHUP)) {
+      terminal_->flush();
+      in.drained = !terminal_->pending();
+    }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) readWaiting(in);
     if (fds[2].revents & POLLIN) in.woken = true;
-    if (in.size || !in.keys.empty() || in.woken || in.repaint || in.terminate || in.failure) return in;
+    if (std::erase_if(in.keys, isStopKey) > 0) suspend(in);
+    if (in.size || !in.keys.empty() || in.woken || in.repaint || in.drained || in.terminate || in.failure) return in;
   }
 }
 

@@ -21,6 +21,7 @@ struct Input {
   std::vector<KeyEvent> keys;
   bool woken = false;                  // a job posted a message
   bool repaint = false;                // the screen was lost and must be drawn again
+  bool drained = false;                // a frame the terminal held up is written: draw what is due
   int terminate = 0;                   // a termination signal arrived
   std::optional<std::string> failure;  // the terminal cannot be read or set
 };
@@ -34,14 +35,19 @@ class Session {
   // The window's size in cells, as last seen.
   WindowSize size() const { return size_; }
 
-  // Blocks until keys, a signal or a wake-up on `wakeFd` arrive. Suspends and
-  // resumes on SIGTSTP and SIGCONT by itself; a failure to leave or enter the
-  // terminal's modes then is the input's failure. A lone ESC is decided after
-  // a short pause.
+  // Blocks until keys, a signal or a wake-up on `wakeFd` arrive, or the
+  // terminal took the rest of a frame. Meanwhile writes what the terminal
+  // has room for. Suspends and resumes on SIGTSTP, Ctrl+Z and SIGCONT by
+  // itself; a failure to leave or enter the terminal's modes then is the
+  // input's failure. A lone ESC is decided after a short pause.
   Input wait(int wakeFd);
 
+  // Whether a frame can be drawn now: not while the terminal has not taken
+  // the last one. `wait` returns once it has, so no frame is lost, only late.
+  bool ready() const { return !terminal_->pending(); }
+
   // Draws `view`, writing only what changed since the last frame. Nothing is
-  // written when nothing changed.
+  // written when nothing changed. Never waits for the terminal.
   void draw(std::string_view view);
 
   // Hands the terminal back; safe to repeat. Fails when its settings could
@@ -55,6 +61,7 @@ class Session {
   Session(std::unique_ptr<Terminal> terminal, ColourDepth colours);
   void onSignals(Input& in);
   void readWaiting(Input& in);
+  void suspend(Input& in);
 
   std::unique_ptr<Terminal> terminal_;
   Decoder decoder_;

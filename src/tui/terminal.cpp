@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <exception>
 
@@ -18,9 +20,14 @@ namespace tui::detail {
 namespace {
 
 constexpr char kEnterBytes[] = "\x1b[?1049h\x1b[2J\x1b[H\x1b[?25l\x1b[?2004h";
-// Also ends a frame that a signal may have cut short. The cursor is shown after
+// Also ends a frame that a signal or a stall cut short: its ESC ends any
+// sequence left open, and the scroll region of a half-written shift goes
+// (the region is the terminal's, not the screen's). The cursor is shown after
 // leaving, since some terminals restore its visibility with the screen.
-constexpr char kLeaveBytes[] = "\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[?1049l\x1b[?25h";
+constexpr char kLeaveBytes[] = "\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[r\x1b[?1049l\x1b[?25h";
+// How long a terminal that does not read gets to take the bytes that leave
+// our screen before we go on without it.
+constexpr std::chrono::milliseconds kLeaveWait{300};
 // Modes that a stopped program's shell may have reset, short of the screen.
 constexpr char kModeBytes[] = "\x1b[?25l\x1b[?2004h";
 
@@ -34,6 +41,8 @@ constexpr std::array kFatal = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 struct HandlerState {
   int input = -1;
   int output = -1;
+  int screen = -1;        // non-blocking, where the screen is written
+  int sharedFlags = -1;   // the flags to put back on `output`, when it is `screen`
   int signalWrite = -1;
   termios saved{};
   volatile std::sig_atomic_t inOurModes = 0;
@@ -43,22 +52,65 @@ struct HandlerState {
 };
 HandlerState state;
 
-// Async-signal-safe: write and tcsetattr only.
+// The shared description blocks again, as the shell and the steps expect.
+// Async-signal-safe.
+void restoreSharedFlags() {
+  if (state.sharedFlags >= 0) ::fcntl(state.output, F_SETFL, state.sharedFlags);
+}
+
+// Async-signal-safe: write, fcntl and tcsetattr only. What the terminal does
+// not take at once is lost: a handler cannot wait for a terminal that stalls.
 void restoreFromHandler() {
   if (!state.inOurModes) return;
   state.inOurModes = 0;
   const char* p = kLeaveBytes;
   std::size_t left = sizeof kLeaveBytes - 1;
   while (left > 0) {
-    const ssize_t n = ::write(state.output, p, left);
+    const ssize_t n = ::write(state.screen, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  restoreSharedFlags();
   // A failure here has no one to hear it: the process is ending by a fatal
   // signal or a terminate, and the parent sees that.
   ::tcsetattr(state.input, TCSANOW, &state.saved);
+}
+
+// Writes `bytes` to the non-blocking `fd`, waiting for room up to `wait` in
+// all; returns early when the terminal is gone.
+void writeWithin(int fd, std::string_view bytes, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return;
+      pollfd p{fd, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(left.count()));
+    } else {
+      return;
+    }
+  }
+}
+
+// A descriptor of the terminal behind `fd` of our own, non-blocking; -1 when
+// the terminal cannot be opened again (its device belongs to another user,
+// after su).
+int reopenNonBlocking(int fd) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int own = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (own >= 0 && !::isatty(own)) {
+    ::close(own);
+    return -1;
+  }
+  return own;
 }
 
 void onForwarded(int signal) {
@@ -100,10 +152,12 @@ bool ignored(int signal) {
   return current.sa_handler == SIG_IGN;
 }
 
-// tcsetattr, again when a signal cut it short (TCSADRAIN and TCSAFLUSH wait
-// for the output to drain). Returns false with errno set on failure.
-bool setAttributes(int fd, int when, const termios& settings) {
-  while (::tcsetattr(fd, when, &settings) != 0) {
+// tcsetattr, again when a signal cut it short. Always TCSANOW: the bytes
+// written before are already on their way, and waiting for a terminal to
+// drain them would wait for good on one that is not read. Returns false with
+// errno set on failure.
+bool setAttributes(int fd, const termios& settings) {
+  while (::tcsetattr(fd, TCSANOW, &settings) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
@@ -144,6 +198,17 @@ base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output, bo
   terminal->output_ = output;
   terminal->signalRead_.reset(fds[0]);
   terminal->signalWrite_.reset(fds[1]);
+  // The screen is written without ever blocking, so that a terminal that is
+  // not read (a stalled connection, a paused window) cannot keep the loop from
+  // its signals. Through a descriptor of our own when the terminal opens again:
+  // the standard streams' description is shared with the shell and its other
+  // jobs, which must not find it non-blocking. Otherwise that description is
+  // made non-blocking while we hold the terminal, and put back on every way out.
+  terminal->reopened_.reset(reopenNonBlocking(output));
+  const int flags = ::fcntl(output, F_GETFL);
+  terminal->screen_ = terminal->reopened_.valid() ? terminal->reopened_.get() : output;
+  state.sharedFlags = terminal->reopened_.valid() || flags < 0 ? -1 : flags;
+  state.screen = terminal->screen_;
   state.input = input;
   state.output = output;
   state.signalWrite = fds[1];
@@ -177,11 +242,16 @@ Terminal::~Terminal() {
   state.signalWrite = -1;
   state.input = -1;
   state.output = -1;
+  state.screen = -1;
+  state.sharedFlags = -1;
 }
 
 base::Status Terminal::enter() {
   const termios raw = rawFrom(state.saved);
-  if (!setAttributes(input_, TCSAFLUSH, raw)) return rawModeRefused(errno);
+  // Keys typed before the screen was ours are not meant for it.
+  ::tcflush(input_, TCIFLUSH);
+  if (!setAttributes(input_, raw)) return rawModeRefused(errno);
+  if (state.sharedFlags >= 0) ::fcntl(output_, F_SETFL, state.sharedFlags | O_NONBLOCK);
   state.inOurModes = 1;
   write(kEnterBytes);
   return std::nullopt;
@@ -193,7 +263,7 @@ base::Status Terminal::resume() {
   // again would lose the cursor position saved for the normal screen. Keys
   // typed since are the user's next input, not noise: keep them.
   const termios raw = rawFrom(state.saved);
-  if (!setAttributes(input_, TCSANOW, raw)) return rawModeRefused(errno);
+  if (!setAttributes(input_, raw)) return rawModeRefused(errno);
   write(kModeBytes);
   return std::nullopt;
 }
@@ -201,9 +271,12 @@ base::Status Terminal::resume() {
 base::Status Terminal::leave() {
   if (!state.inOurModes) return std::nullopt;
   state.inOurModes = 0;
-  write(kLeaveBytes);
-  // Drain first, so that the bytes above are not cut off by the mode change.
-  if (!setAttributes(input_, TCSADRAIN, state.saved)) {
+  // The rest of a frame is of no use once the screen is left; the ESC that
+  // leads the bytes below ends a sequence it cut short.
+  pending_.clear();
+  writeWithin(screen_, kLeaveBytes, kLeaveWait);
+  restoreSharedFlags();
+  if (!setAttributes(input_, state.saved)) {
     return base::Error{"cannot restore the terminal settings: " + base::errnoText(errno)};
   }
   return std::nullopt;
@@ -233,21 +306,26 @@ WindowSize Terminal::size() const {
   return {ws.ws_col, ws.ws_row};
 }
 
-void Terminal::write(std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(output_, bytes.data(), bytes.size());
+void Terminal::write(std::string_view bytes) {
+  pending_.append(bytes);
+  flush();
+}
+
+void Terminal::flush() {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t n = ::write(screen_, pending_.data() + done, pending_.size() - done);
     if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+      done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone else made the descriptor non-blocking: wait until it takes more.
-      pollfd p{output_, POLLOUT, 0};
-      ::poll(&p, 1, -1);
+      break;  // the rest waits until the terminal has room
     } else {
-      return;  // the terminal is gone; nothing left to draw on
+      done = pending_.size();  // the terminal is gone; nothing left to draw on
     }
   }
+  pending_.erase(0, done);
 }
 
 }  // namespace tui::detail

@@ -2,6 +2,7 @@
 // The terminal's modes for the length of one run, and the signal handlers that
 // give them back on every way out. Only one Terminal exists at a time.
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/descriptor.hpp"
@@ -30,7 +31,9 @@ class Terminal {
   // After SIGCONT: our modes back, whether or not we left them before stopping.
   [[nodiscard]] base::Status resume();
   // The normal screen and the exact saved settings; safe to repeat. Both are
-  // always attempted; fails when the settings could not be put back.
+  // always attempted; fails when the settings could not be put back. Output
+  // still waiting is dropped, and the screen gets a short while to take the
+  // bytes that leave it: a terminal that is not read never holds us here.
   [[nodiscard]] base::Status leave();
   // Leaves, stops the process as SIGTSTP would have, and enters once
   // continued, whether or not leaving failed; the first failure is returned.
@@ -41,13 +44,25 @@ class Terminal {
 
   // The window's size in cells; 80x24 when the terminal does not say.
   WindowSize size() const;
-  // Writes all of `bytes` to the screen, retrying after interruptions.
-  void write(std::string_view bytes) const;
+  // Writes `bytes` to the screen after what is still waiting, as far as the
+  // terminal takes them now; never waits. The rest waits for `flush`.
+  void write(std::string_view bytes);
+  // Writes what is waiting, as far as the terminal takes it now.
+  void flush();
+  // Whether bytes wait for the terminal to take them.
+  bool pending() const { return !pending_.empty(); }
+  // The descriptor to poll for room when bytes are pending.
+  int outputFd() const { return screen_; }
 
  private:
   Terminal() = default;
   int input_ = -1;
   int output_ = -1;
+  // Where the screen is written: a non-blocking descriptor of the terminal's
+  // own (see open), or `output_` made non-blocking while we hold the terminal.
+  int screen_ = -1;
+  base::Descriptor reopened_;
+  std::string pending_;
   base::Descriptor signalRead_;
   base::Descriptor signalWrite_;  // the handlers write to it through a copy of the number
   bool installed_ = false;

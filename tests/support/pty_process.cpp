@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -63,12 +64,19 @@ PtyProcess::PtyProcess(const LaunchOptions& options) : screen_(options.width, op
   char** envp = options.environment.empty() ? environ : envPointers.data();
   const char* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
-  pid_ = ::fork();
-  if (pid_ < 0) {
+  // Under job control the program's pid comes back through this pipe.
+  int report[2] = {-1, -1};
+  if (options.jobControl && ::pipe2(report, O_CLOEXEC) != 0) {
+    ::close(master_);
+    throw failure("pipe2");
+  }
+
+  child_ = ::fork();
+  if (child_ < 0) {
     ::close(master_);
     throw failure("fork");
   }
-  if (pid_ == 0) {
+  if (child_ == 0) {
     ::setsid();
     const int slave = ::open(name, O_RDWR);
     if (slave < 0) childFails("cannot open the pseudo-terminal: ");
@@ -83,17 +91,54 @@ PtyProcess::PtyProcess(const LaunchOptions& options) : screen_(options.width, op
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
+    if (options.jobControl) {
+      const pid_t job = ::fork();
+      if (job < 0) childFails("cannot start the job: ");
+      if (job == 0) {
+        // A group of its own in the foreground, as a shell starts a job.
+        ::setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        ::tcsetpgrp(0, ::getpid());
+        ::signal(SIGTTOU, SIG_DFL);
+      } else {
+        ::signal(SIGHUP, SIG_IGN);  // a closed terminal is the job's to hear
+        ::setpgid(job, job);
+        [[maybe_unused]] ssize_t n = ::write(report[1], &job, sizeof job);
+        int status = 0;
+        while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) ::kill(::getpid(), WTERMSIG(status));
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+      }
+    }
     if (directory != nullptr && ::chdir(directory) != 0) childFails("cannot change directory: ");
     ::execve(argvPointers[0], argvPointers.data(), envp);
     childFails("cannot run the program: ");
+  }
+  pid_ = child_;
+  if (options.jobControl) {
+    ::close(report[1]);
+    pid_t job = -1;
+    ssize_t n;
+    while ((n = ::read(report[0], &job, sizeof job)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (n != sizeof job) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+      ::close(master_);
+      throw std::runtime_error("PtyProcess: the job did not start");
+    }
+    pid_ = job;
   }
 }
 
 PtyProcess::~PtyProcess() {
   if (!status_) {
     ::kill(pid_, SIGKILL);
+    if (child_ != pid_) ::kill(child_, SIGKILL);
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
   }
   if (master_ >= 0) ::close(master_);
@@ -110,6 +155,14 @@ void PtyProcess::send(std::string_view bytes) {
     if (n <= 0) throw failure("writing to the pseudo-terminal");
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+bool PtyProcess::waitUnread(std::chrono::milliseconds timeout) {
+  pollfd p{master_, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&p, 1, static_cast<int>(timeout.count()))) < 0 && errno == EINTR) {
+  }
+  return ready > 0 && (p.revents & POLLIN);
 }
 
 void PtyProcess::pump(std::chrono::milliseconds wait) {
@@ -189,8 +242,8 @@ std::optional<int> PtyProcess::waitExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_) {
     int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
+    const pid_t done = ::waitpid(child_, &status, WNOHANG);
+    if (done == child_) {
       reap(status);
       break;
     }
@@ -200,16 +253,32 @@ std::optional<int> PtyProcess::waitExit(std::chrono::milliseconds timeout) {
   return status_;
 }
 
-bool PtyProcess::waitStopped(std::chrono::milliseconds timeout) {
+std::optional<int> PtyProcess::waitExitUnread(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_) {
     int status = 0;
-    const pid_t done = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
-    if (done == pid_ && WIFSTOPPED(status)) return true;
-    if (done == pid_) {
-      reap(status);
-      return false;
+    if (::waitpid(child_, &status, WNOHANG) == child_) {
+      status_ = status;
+      break;
     }
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+  return status_;
+}
+
+bool PtyProcess::waitStopped(std::chrono::milliseconds timeout) {
+  // The state letter after the command's closing parenthesis: T when stopped.
+  auto state = [this] {
+    const std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat").value_or("");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+  };
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!status_) {
+    const char now = state();
+    if (now == 'T') return true;
+    if (now == '?' || now == 'Z') return false;
     if (std::chrono::steady_clock::now() > deadline) return false;
     pump(20ms);
   }

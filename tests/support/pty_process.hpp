@@ -53,6 +53,11 @@ struct LaunchOptions {
   std::vector<std::string> environment;  // "NAME=value" entries; empty: the test's own environment
   int width = 80;
   int height = 24;
+  // Runs the program as a job of a small parent in the same session, as a
+  // shell runs it: its process group is in the terminal's foreground and not
+  // orphaned, so that SIGTSTP really stops it. pid() is the program's; the
+  // parent ends the way the program did, which waitExit reports.
+  bool jobControl = false;
 };
 
 class PtyProcess {
@@ -70,6 +75,10 @@ class PtyProcess {
 
   // Types `bytes` as if on the keyboard (see `keys`).
   void send(std::string_view bytes);
+
+  // Whether the program has written bytes that are not read yet, waiting at
+  // most `timeout` for them; reads nothing.
+  bool waitUnread(std::chrono::milliseconds timeout = kPatience);
 
   // Reads whatever the program wrote so far into the screen, waiting at most
   // `wait` for the first bytes.
@@ -102,7 +111,11 @@ class PtyProcess {
   // status (use WIFEXITED, WEXITSTATUS, WIFSIGNALED, WTERMSIG), or nothing
   // after `timeout`.
   std::optional<int> waitExit(std::chrono::milliseconds timeout = kPatience);
-  // Waits until the program is stopped (SIGTSTP, SIGSTOP); false after `timeout`.
+  // The same without reading the terminal, as a terminal that has stopped
+  // reading would: what the program writes meanwhile stays unread.
+  std::optional<int> waitExitUnread(std::chrono::milliseconds timeout = kPatience);
+  // Waits until the program is stopped (SIGTSTP, SIGSTOP), reading its output
+  // meanwhile; false after `timeout` or when it ended.
   bool waitStopped(std::chrono::milliseconds timeout = kPatience);
 
   // The terminal settings the program found at start.
@@ -122,7 +135,8 @@ class PtyProcess {
   void reap(int status);
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;     // the program
+  pid_t child_ = -1;   // our child: the program, or its parent under job control
   std::optional<int> status_;
   termios initial_{};
   std::string output_;

@@ -3,6 +3,8 @@
 //   q quit · f fast job · s job that never ends · x exception in update · z abort
 //   t exception in a job · d job that waits for the file "release" in the
 //   working directory and then writes the file "finished" before it returns
+//   h fills the whole window, with a letter that changes with every key, so
+//   that each key redraws every row
 // With DEMO_STOP_FILE set, the stop callback writes "stopped" to that file.
 // After the loop it prints a summary and reads one line from standard input.
 #include <unistd.h>
@@ -31,6 +33,7 @@ struct Demo {
   tui::WindowSize size;
   std::string job = "idle";
   int keys = 0;
+  bool huge = false;
 };
 
 // Control bytes (from pastes) would move the cursor: show them as '?'.
@@ -56,6 +59,7 @@ std::pair<Demo, tui::Command<Msg>> update(Demo model, Msg msg) {
   if (key.name == "q") return {std::move(model), tui::Quit{}};
   if (key.name == "x") throw std::runtime_error("boom");
   if (key.name == "z") std::abort();
+  if (key.name == "h") model.huge = true;
   if (key.name == "f") {
     model.job = "running";
     return {std::move(model), tui::Job<Msg>([] { return Msg(JobDone{"fast done"}); })};
@@ -86,8 +90,13 @@ std::string view(const Demo& model) {
   std::string long_line = "\x1b[32m";
   for (int i = 0; i < 30; ++i) long_line += "0123456789";
   long_line += "\x1b[0m";
-  return "last: " + printable(model.last) + "\nsize: " + std::to_string(model.size.width) + "x" +
-         std::to_string(model.size.height) + "\njob: " + model.job + "\n" + long_line + "\nend\n";
+  std::string screen = "last: " + printable(model.last) + "\nsize: " + std::to_string(model.size.width) + "x" +
+                       std::to_string(model.size.height) + "\njob: " + model.job + "\n" + long_line + "\nend\n";
+  if (model.huge) {
+    const std::string row(static_cast<std::size_t>(model.size.width), static_cast<char>('a' + model.keys % 26));
+    for (int i = 0; i < model.size.height; ++i) screen += row + "\n";
+  }
+  return screen;
 }
 
 }  // namespace

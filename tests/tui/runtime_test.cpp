@@ -27,6 +27,7 @@ using testsupport::LaunchOptions;
 using testsupport::PtyProcess;
 using testsupport::VirtualScreen;
 namespace keys = testsupport::keys;
+using namespace std::chrono_literals;
 
 using testsupport::readFile;
 using testsupport::ScratchDir;
@@ -266,6 +267,97 @@ TEST(Runtime, SuspendGivesTheTerminalBackAndContinueRepaints) {
   term.send("q");
   ASSERT_TRUE(term.waitForText("type a line:"));
   expectGivenBack(term);
+}
+
+// A frame of 400x300 cells is more than a terminal holds unread, so while
+// nobody reads the terminal (a stalled connection, a paused window) writing
+// it cannot finish.
+constexpr int kHugeWidth = 400, kHugeHeight = 300;
+
+TEST(Runtime, TerminationSignalsEndTheProgramWhileTheTerminalIsNotRead) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScratchDir dir;
+    PtyProcess term(demo(dir, kHugeWidth, kHugeHeight));
+    waitReady(term, "size: 400x300");
+    term.send("h");
+    ASSERT_TRUE(term.waitUnread()) << "nothing drawn";
+    term.signal(signal);
+    // Several seconds: a stall must not hold the signal up, however long it lasts.
+    const auto status = term.waitExitUnread(10s);
+    ASSERT_TRUE(status) << "still running while the terminal is not read";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << *status;
+    EXPECT_TRUE(testsupport::sameSettings(term.settings(), term.initialSettings()))
+        << "now " << testsupport::describe(term.settings());
+    EXPECT_EQ(readFile(dir / "stopped"), "stopped") << "the stop callback did not run";
+  }
+}
+
+TEST(Runtime, AStalledTerminalCatchesUpWithTheLatestFrame) {
+  ScratchDir dir;
+  PtyProcess term(demo(dir, kHugeWidth, kHugeHeight));
+  waitReady(term, "size: 400x300");
+  term.send("h");
+  ASSERT_TRUE(term.waitUnread());
+  term.send("a");  // read while the frame of "h" still waits for the terminal
+  const std::string cs(kHugeWidth, 'c');  // the rows' letter after the second key
+  ASSERT_TRUE(term.waitUntil([&](const VirtualScreen& s) {
+    return s.row(0) == "last: a" && s.row(5) == cs && s.row(kHugeHeight - 1) == cs;
+  })) << term.screen().row(0) << " / " << term.screen().row(5).substr(0, 10);
+  term.send("q");
+  ASSERT_TRUE(term.waitForText("type a line:")) << term.screenText();
+  expectGivenBack(term);
+}
+
+TEST(Runtime, StopKeyOrSignalStopsTheProgramAndContinuingRedrawsTheScreen) {
+  struct Case {
+    const char* name;
+    std::string key;  // typed, when not empty
+    int signal;       // sent from outside otherwise
+  };
+  const Case cases[] = {
+      {"Ctrl+Z typed", "\x1a", 0},
+      {"SIGTSTP from outside", "", SIGTSTP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    LaunchOptions options = demo(dir);
+    options.jobControl = true;
+    PtyProcess term(options);
+    waitReady(term);
+    term.send("a");
+    ASSERT_TRUE(term.waitForText("last: a"));
+
+    if (!c.key.empty()) term.send(c.key);
+    if (c.signal != 0) term.signal(c.signal);
+    ASSERT_TRUE(term.waitStopped()) << "not stopped";
+    // Stopped with the terminal as the shell left it.
+    EXPECT_FALSE(term.altScreen());
+    EXPECT_TRUE(term.screen().cursorVisible());
+    EXPECT_TRUE(testsupport::sameSettings(term.settings(), term.initialSettings()))
+        << "now " << testsupport::describe(term.settings());
+
+    const std::size_t continued = term.output().size();
+    term.signal(SIGCONT);
+    // The screen is entered cleared, so every row shown was drawn again.
+    ASSERT_TRUE(term.waitUntil([&](const VirtualScreen& s) {
+      return s.altScreen() && s.row(0) == "last: a" && s.row(1) == "size: 80x24" && s.row(2) == "job: idle" &&
+             s.row(3) == digits(80) && s.row(4) == "end";
+    })) << term.screenText();
+    EXPECT_NE(term.output().find("\x1b[?1049h", continued), std::string::npos) << "the screen was not entered again";
+    EXPECT_EQ(term.settings().c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw mode not back";
+
+    // The stop key is the runtime's: the program never saw it.
+    term.send("q");
+    ASSERT_TRUE(term.waitForText("type a line:")) << term.screenText();
+    expectGivenBack(term);
+    term.send("\r");
+    const auto status = term.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_NE(term.normalScreenText().find("final: q\nkeys: 2\n"), std::string::npos) << term.normalScreenText();
+  }
 }
 
 TEST(Runtime, StandardInputThatIsNoTerminalIsAnError) {
