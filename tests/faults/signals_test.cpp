@@ -1,6 +1,7 @@
 // SIGTERM, SIGHUP and SIGINT from outside while the wizard waits for a key,
 // while a job runs and while a workflow step runs: the terminal settings come
-// back exactly, and the wait status says what ended the program.
+// back exactly, and the wait status says what ended the program. And Ctrl+Z,
+// which stops the wizard as a job.
 #include <sys/wait.h>
 
 #include <cstring>
@@ -50,6 +51,37 @@ TEST(OutsideSignals, WhileAJobRunsTheBackendEndsToo) {
     }
     EXPECT_FALSE(std::filesystem::exists(repo.selectionPath()));
   }
+}
+
+// Ctrl+Z in the wizard: stopped as a shell's job, with the terminal as the
+// shell left it; on continuing, the stage is drawn whole and the keys act.
+TEST(OutsideSignals, CtrlZInTheWizardStopsTheProgramUntilContinued) {
+  FaultRepo repo;
+  testsupport::LaunchOptions options = repo.program();
+  options.jobControl = true;
+  PtyProcess term(options);
+  ASSERT_NO_FATAL_FAILURE(waitForWizard(term));
+  term.send(keys::enter);
+  ASSERT_TRUE(term.waitForText("Package sections")) << term.screenText();
+
+  term.send("\x1a");
+  ASSERT_TRUE(term.waitStopped()) << term.screenText();
+  expectTerminalGivenBack(term);
+
+  const std::size_t continued = term.output().size();
+  term.signal(SIGCONT);
+  ASSERT_TRUE(term.waitUntil([&](const testsupport::VirtualScreen& s) {
+    return s.altScreen() && s.contains("Package sections") && s.contains("Space select");
+  })) << term.screenText();
+  EXPECT_NE(term.output().find("\x1b[?1049h", continued), std::string::npos) << "the screen was not entered again";
+  term.send(keys::escape);
+  ASSERT_TRUE(term.waitForText("Preset")) << term.screenText();
+  term.send("q");
+  const auto status = term.waitExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  expectTerminalGivenBack(term);
+  EXPECT_FALSE(std::filesystem::exists(repo.selectionPath()));
 }
 
 // Starts the configs workflow ("a") with a step that runs until interrupted,
