@@ -2,6 +2,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
 #include "app/unattended.hpp"
+#include "app/wait_notice.hpp"
 #include "app/workflow.hpp"
 #include "backend/backend.hpp"
 #include "base/errno_text.hpp"
@@ -66,11 +68,19 @@ int printed(int status) {
   return status;
 }
 
+// How long the catalogue may take before a line says what we wait for.
+constexpr std::chrono::milliseconds kCatalogueNoticeDelay{400};
+
 // Start-up's catalogue run, ended with everything it started when a signal
-// asks the program to end; then we end by that signal.
+// asks the program to end; then we end by that signal. A slow run is named on
+// the terminal meanwhile; the line is gone before the wizard opens, the error
+// takes its place, or a signal ends us.
 base::Result<wizard::model> loadCatalogue(const std::string& repo) {
-  base::Result<base::Result<wizard::model>> start =
-      runStoppable([&repo](int cancel) { return loadStartModel(repo, cancel); });
+  base::Result<base::Result<wizard::model>> start = runStoppable([&repo](int cancel) {
+    const WaitNotice notice("Waiting for the installer catalogue: python3 lib/rice.py --catalog…",
+                            kCatalogueNoticeDelay);
+    return loadStartModel(repo, cancel);
+  });
   if (!start) return start.error();
   return std::move(start).value();
 }

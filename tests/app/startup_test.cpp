@@ -2,12 +2,19 @@
 // program's own answers before the wizard opens.
 #include "app/startup.hpp"
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "app/command_line.hpp"
 #include "app/version.hpp"
 #include "records/json.hpp"
 #include "support/files.hpp"
+#include "support/pty_process.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -378,6 +385,87 @@ TEST(Startup, DeclarationErrorsStopIt) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.err,
             "Cannot load the installer catalogue: offers: extras: \"steam\" is not in the catalogue's extras\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A catalogue that waits for the file lib/go, then prints the catalogue, or
+// fails with status 2 when the file says "fail".
+const std::string slowCatalogScript = R"(#!/usr/bin/env python3
+import json, os, sys, time
+go = os.path.join(os.path.dirname(os.path.abspath(__file__)), "go")
+while not os.path.exists(go):
+    time.sleep(0.02)
+if open(go).read() == "fail":
+    sys.exit(2)
+print(json.dumps({"groups": ["base"], "stock": {"name": "Stock", "profile": "stock"}}))
+)";
+
+// Lets the slow catalogue go on, with `what` in lib/go whole before it looks.
+void release(const testsupport::ScratchDir& dir, const std::string& what) {
+  testsupport::writeFile(dir / "lib/go.part", what);
+  std::filesystem::rename(dir / "lib/go.part", dir / "lib/go");
+}
+
+constexpr char kWaiting[] = "Waiting for the installer catalogue: python3 lib/rice.py --catalog";
+
+// A slow catalogue is named on the terminal while it loads, without echoing
+// the keys typed meanwhile; the line is gone once the wizard opens, and an
+// error takes its place.
+TEST(Program, ASlowCatalogueSaysWhatItWaitsFor) {
+  struct Case {
+    const char* name;
+    std::string go;           // what lib/go holds
+    std::string shownAfter;   // the line that takes the notice's place
+  };
+  const Case cases[] = {
+      {"the wizard opens", "", ""},
+      {"the catalogue fails", "fail", "Cannot load the installer catalogue: exit status 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo(slowCatalogScript);
+    testsupport::LaunchOptions options;
+    options.argv = {OMBREL_BINARY};
+    options.workingDirectory = repo.dir.path();
+    options.environment = testsupport::environmentWith({"TERM=xterm-256color"});
+    testsupport::PtyProcess term(options);
+    ASSERT_TRUE(term.waitForText(kWaiting)) << term.screenText();
+    EXPECT_EQ(term.screen().row(0), std::string(kWaiting) + "\u2026");
+    EXPECT_EQ(term.settings().c_lflag & ECHO, 0u) << "typed keys would be echoed";
+    term.send("xyz");
+
+    release(repo.dir, c.go);
+    if (c.go.empty()) {
+      ASSERT_TRUE(term.waitForText("Preset")) << term.screenText();
+      const std::string& out = term.output();
+      const std::size_t erased = out.find("\r\x1b[K", out.find(kWaiting));
+      ASSERT_NE(erased, std::string::npos) << "the line was not erased";
+      EXPECT_LT(erased, out.find("\x1b[?1049h")) << "erased only after the wizard opened";
+      term.send("q");
+    }
+    const auto status = term.waitExit();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == (c.go.empty() ? 0 : 1)) << *status;
+    EXPECT_TRUE(testsupport::sameSettings(term.settings(), term.initialSettings()))
+        << "now " << testsupport::describe(term.settings());
+    EXPECT_FALSE(term.screen().contains("Waiting")) << term.screenText();
+    EXPECT_FALSE(term.screen().contains("xyz")) << "typed keys echoed\n" << term.screenText();
+    EXPECT_EQ(term.screen().row(0), c.shownAfter) << term.screenText();
+  }
+}
+
+TEST(Program, ASlowCatalogueIsNotNamedWhereStandardErrorIsNoTerminal) {
+  Repo repo(slowCatalogScript);
+  // Long enough that the line would have been written by then.
+  const Ran ran = testsupport::runProgram({OMBREL_BINARY}, repo.dir.path(), {}, [&](pid_t) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    release(repo.dir, "fail");
+  });
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "Cannot load the installer catalogue: exit status 2\n");
 }
 
 }  // namespace

@@ -268,10 +268,13 @@ TEST(ForeignBackend, AFailedCatalogueSaysWhy) {
     const auto status = term.waitExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
-    const std::string raw = term.normalScreenOutput();
+    std::string raw = term.normalScreenOutput();
+    // A catalogue slow to come (a loaded machine) is named while it loads; that
+    // line is ours, and erased before the error.
+    if (const std::size_t erased = raw.find("\r\x1b[K"); erased != std::string::npos) raw.erase(0, erased + 4);
     EXPECT_EQ(raw.find('\x1b'), std::string::npos) << "a control sequence reached the terminal";
     EXPECT_EQ(raw.find('\a'), std::string::npos);
-    std::vector<std::string> lines = split(term.normalScreenText(), '\n');
+    std::vector<std::string> lines = split(testsupport::plainText(raw), '\n');
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], c.firstLine);
@@ -284,7 +287,7 @@ TEST(ForeignBackend, AFailedCatalogueSaysWhy) {
       EXPECT_EQ(shown, c.shown);
     } else {
       // The interpreter's own words, whatever its version says exactly.
-      ASSERT_EQ(shown.size(), 1u) << term.normalScreenText();
+      ASSERT_EQ(shown.size(), 1u) << testsupport::plainText(raw);
       EXPECT_NE(shown[0].find("can't open file"), std::string::npos) << shown[0];
       EXPECT_NE(shown[0].find("lib/rice.py"), std::string::npos) << shown[0];
     }

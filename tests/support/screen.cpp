@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace testsupport {
@@ -151,12 +152,18 @@ std::string VirtualScreen::takeReplies() { return std::exchange(impl_->replies, 
 
 std::string plainText(std::string_view s) {
   std::string out;
+  bool lineStart = true;  // after a carriage return or a line feed
   for (std::size_t i = 0; i < s.size();) {
     if (s[i] == '\x1b' && i + 1 < s.size()) {
       const char kind = s[i + 1];
       std::size_t j = i + 2;
       if (kind == '[') {
         while (j < s.size() && !(s[j] >= 0x40 && s[j] <= 0x7e)) ++j;
+        const std::string_view parameters = s.substr(i + 2, std::min(j, s.size()) - (i + 2));
+        if (j < s.size() && s[j] == 'K' && (parameters.empty() || parameters == "0") && lineStart) {
+          const std::size_t feed = out.rfind('\n');
+          out.resize(feed == std::string::npos ? 0 : feed + 1);
+        }
         i = j + 1;
       } else if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
         while (j < s.size() && s[j] != '\a' && !(s[j] == '\x1b' && j + 1 < s.size() && s[j + 1] == '\\')) ++j;
@@ -167,6 +174,7 @@ std::string plainText(std::string_view s) {
       continue;
     }
     if (s[i] != '\r') out += s[i];
+    lineStart = s[i] == '\r' || s[i] == '\n';
     ++i;
   }
   return out;

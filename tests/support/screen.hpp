@@ -78,7 +78,8 @@ class VirtualScreen {
 };
 
 // `s` without escape sequences and carriage returns: what a person reads from
-// output written on the normal screen.
+// output written on the normal screen. A line erased whole (a carriage return,
+// then erase to the end of the line) is gone, as on the screen.
 std::string plainText(std::string_view s);
 
 }  // namespace testsupport

@@ -1,0 +1,73 @@
+#include "app/wait_notice.hpp"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace app {
+namespace {
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// `text` (one cell to a character) cut to fewer than `cells` characters, so
+// that the line never wraps and one erase takes it all.
+std::string fitted(const std::string& text, int cells) {
+  if (cells <= 0) return text;
+  int characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
+    if (++characters == cells) return text.substr(0, i);
+  }
+  return text;
+}
+
+}  // namespace
+
+WaitNotice::WaitNotice(std::string text, std::chrono::milliseconds delay, int output, int input)
+    : text_(std::move(text)), output_(output), input_(input) {
+  if (!::isatty(output_)) return;
+  timer_ = std::thread([this, delay] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!over_.wait_for(lock, delay, [this] { return done_; })) show();
+  });
+}
+
+WaitNotice::~WaitNotice() {
+  if (!timer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  over_.notify_one();
+  timer_.join();
+  if (shown_) writeAll(output_, "\r\x1b[K");
+  if (echoOff_) ::tcsetattr(input_, TCSANOW, &saved_);
+}
+
+// Under the lock: the destructor waits for it.
+void WaitNotice::show() {
+  // Keys typed meanwhile are not echoed onto the terminal; they wait in its
+  // input. Only in the foreground: a background job that changes the
+  // terminal's settings is stopped for it.
+  if (::isatty(input_) && ::tcgetpgrp(input_) == ::getpgrp() && ::tcgetattr(input_, &saved_) == 0 &&
+      (saved_.c_lflag & ECHO)) {
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    echoOff_ = ::tcsetattr(input_, TCSANOW, &quiet) == 0;
+  }
+  winsize ws{};
+  const int cells = ::ioctl(output_, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
+  writeAll(output_, fitted(text_, cells));
+  shown_ = true;
+}
+
+}  // namespace app
