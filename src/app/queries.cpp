@@ -42,9 +42,9 @@ base::Status writeAll(int fd, std::string_view bytes) {
 }
 
 template <class Choice, class Decode>
-ListAnswer<Choice> listOf(const std::string& repo, const char* option, Decode decode) {
-  backend::Captured run =
-      backend::capture(backend::query(repo, {option}), backend::Capture::combined, -1, backend::kListOutputLimit);
+ListAnswer<Choice> listOf(const std::string& repo, const char* option, Decode decode, int cancel) {
+  backend::Captured run = backend::capture(backend::query(repo, {option}), backend::Capture::combined, cancel,
+                                           backend::kListOutputLimit);
   ListAnswer<Choice> answer;
   if (run.error) {
     std::string text = trimmed(run.output);
@@ -93,14 +93,14 @@ TextAnswer planOf(const std::string& repo, const records::selection& selection, 
   return textOf(repo, {"--plan", "--selection", file.value().path()}, cancel);
 }
 
-ListAnswer<records::backupChoice> backupsOf(const std::string& repo) {
-  return listOf<records::backupChoice>(repo, "--list-backups",
-                                       [](std::string_view json) { return records::decodeBackups(json); });
+ListAnswer<records::backupChoice> backupsOf(const std::string& repo, int cancel) {
+  return listOf<records::backupChoice>(
+      repo, "--list-backups", [](std::string_view json) { return records::decodeBackups(json); }, cancel);
 }
 
-ListAnswer<records::proposalChoice> proposalsOf(const std::string& repo) {
-  return listOf<records::proposalChoice>(repo, "--list-proposals",
-                                         [](std::string_view json) { return records::decodeProposals(json); });
+ListAnswer<records::proposalChoice> proposalsOf(const std::string& repo, int cancel) {
+  return listOf<records::proposalChoice>(
+      repo, "--list-proposals", [](std::string_view json) { return records::decodeProposals(json); }, cancel);
 }
 
 }  // namespace app

@@ -50,7 +50,7 @@ struct ListAnswer {
   std::optional<base::Error> err;
 };
 
-ListAnswer<records::backupChoice> backupsOf(const std::string& repo);
-ListAnswer<records::proposalChoice> proposalsOf(const std::string& repo);
+ListAnswer<records::backupChoice> backupsOf(const std::string& repo, int cancel = -1);
+ListAnswer<records::proposalChoice> proposalsOf(const std::string& repo, int cancel = -1);
 
 }  // namespace app

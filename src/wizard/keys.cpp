@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,15 +16,55 @@ namespace {
 
 constexpr std::size_t maxDeviceName = 48;
 
-// Marks the wizard busy and hands back the query.
-Cmd startJob(model& m, Cmd query) {
+// What a key that starts a job may change, taken before it changes it.
+jobOrigin originOf(const model& m) {
+  return {m.stage, m.rows, m.cursor, m.scroll, m.errorText, m.selection, m.backupID, m.proposalID, m.proposalStatus};
+}
+
+// Marks the wizard busy with a new job started from `origin`, and hands back
+// its query, which carries the job's identity.
+template <class Query>
+Cmd startJob(model& m, jobOrigin origin, Query query) {
   m.loading = true;
   m.errorText.clear();
+  m.origin = std::move(origin);
+  query.job = ++m.job;
   return query;
 }
 
+// Escape while a job loads ends it and goes back to where it was started
+// from, as it was there. The final preview goes back to the last choice stage
+// however its plan was started, as Escape does there once the plan shows.
+Cmd cancelLoading(model& m) {
+  const JobID cancelled = m.job;
+  const bool plan = m.stage == stagePreview;
+  jobOrigin origin = std::move(*m.origin);
+  m.origin.reset();
+  m.stage = origin.stage;
+  m.rows = std::move(origin.rows);
+  m.cursor = origin.cursor;
+  m.scroll = origin.scroll;
+  m.errorText = std::move(origin.errorText);
+  m.selection = std::move(origin.selection);
+  m.backupID = std::move(origin.backupID);
+  m.proposalID = std::move(origin.proposalID);
+  m.proposalStatus = std::move(origin.proposalStatus);
+  m.loading = false;
+  // Whatever the ended run still answers carries an identity no longer awaited.
+  ++m.job;
+  const Stage back = *backStage(stagePreview);
+  if (plan && m.stage != back) {
+    m.stage = back;
+    m.errorText.clear();
+    prepare(m);
+  }
+  // The window may have changed while the job ran.
+  keepScrollInside(m);
+  return cancelJob{cancelled};
+}
+
 // The plan of the selection as it stands after every change so far.
-Cmd planOf(const model& m) { return planQuery{m.selection}; }
+planQuery planOf(const model& m) { return planQuery{m.selection}; }
 
 Cmd quitWith(model& m, const Action& action) {
   m.action = std::string(action.action);
@@ -125,10 +166,13 @@ Cmd selectionStageKey(model& m, std::string_view name) {
     m.stage = *back;
     prepare(m);
   } else if (name == "enter") {
+    // Only the last choice stage starts a job.
+    std::optional<jobOrigin> origin;
+    if (nextStage(m.stage) == stagePreview) origin = originOf(m);
     if (m.stage == stagePreset) choosePreset(m);
     remember(m);
     m.stage = *nextStage(m.stage);
-    if (m.stage == stagePreview) return startJob(m, planOf(m));
+    if (origin) return startJob(m, std::move(*origin), planOf(m));
     prepare(m);
   }
   return {};
@@ -141,27 +185,25 @@ Cmd listStageKey(model& m, std::string_view name) {
   } else if (isDown(name)) {
     rowDown(m);
   } else if (name == "esc") {
+    jobOrigin origin = originOf(m);
     m.stage = *backStage(m.stage);
     m.scroll = 0;
-    return startJob(m, planOf(m));
+    return startJob(m, std::move(origin), planOf(m));
   } else if (name == "enter") {
     if (m.rows.empty() || !m.errorText.empty()) return {};
     if (m.cursor < 0 || m.cursor >= static_cast<int>(m.rows.size())) return {};
+    jobOrigin origin = originOf(m);
     auto at = static_cast<std::size_t>(m.cursor);
-    Cmd query;
+    m.scroll = 0;
     if (m.stage == stageBackups) {
       m.backupID = m.rows[at].id;
       m.stage = stageBackupPreview;
-      query = backupPlanQuery{m.backupID};
-    } else {
-      m.proposalID = m.rows[at].id;
-      m.proposalStatus = at < m.proposals.size() ? m.proposals[at].Status : std::string();
-      m.stage = stageProposalDiff;
-      query = proposalDiffQuery{m.proposalID};
+      return startJob(m, std::move(origin), backupPlanQuery{m.backupID});
     }
-    m.scroll = 0;
-    m.loading = true;
-    return query;
+    m.proposalID = m.rows[at].id;
+    m.proposalStatus = at < m.proposals.size() ? m.proposals[at].Status : std::string();
+    m.stage = stageProposalDiff;
+    return startJob(m, std::move(origin), proposalDiffQuery{m.proposalID});
   }
   return {};
 }
@@ -173,22 +215,27 @@ Cmd previewStageKey(model& m, std::string_view name) {
   } else if (isDown(name)) {
     lineDown(m);
   } else if (name == "esc") {
+    // From a restore plan or a diff back to its list, which loads anew.
+    std::optional<jobOrigin> origin;
+    if (m.stage != stagePreview) origin = originOf(m);
     m.stage = *backStage(m.stage);
     prepare(m);
-    if (m.stage == stageBackups) return startJob(m, backupsQuery{});
-    if (m.stage == stageProposals) return startJob(m, proposalsQuery{});
+    if (m.stage == stageBackups) return startJob(m, std::move(*origin), backupsQuery{});
+    if (m.stage == stageProposals) return startJob(m, std::move(*origin), proposalsQuery{});
   } else if (m.stage == stagePreview && name == "n") {
     if (!m.errorText.empty()) return {};
     m.stage = stageDeviceName;
     m.deviceName.clear();
   } else if (m.stage == stagePreview && name == "p") {
+    jobOrigin origin = originOf(m);
     m.stage = stageProposals;
     prepare(m);
-    return startJob(m, proposalsQuery{});
+    return startJob(m, std::move(origin), proposalsQuery{});
   } else if (m.stage == stagePreview && name == "u") {
+    jobOrigin origin = originOf(m);
     m.stage = stageBackups;
     prepare(m);
-    return startJob(m, backupsQuery{});
+    return startJob(m, std::move(origin), backupsQuery{});
   } else if (const Action* action = actionOnKey(m.stage, name)) {
     if (!m.errorText.empty()) return {};
     // A diff is accepted only when its target still holds what it was made from.
@@ -238,7 +285,8 @@ Cmd deviceNameKey(model& m, const tui::KeyEvent& key) {
 Cmd pressKey(model& m, const tui::KeyEvent& key) {
   if (key.name == "ctrl+c") return tui::Quit{};
   if (key.name == "q" && m.stage != stageDeviceName) return tui::Quit{};
-  if (m.loading) return {};
+  // While a job loads, only Escape acts: it cancels the job.
+  if (m.loading) return key.name == "esc" && m.origin ? cancelLoading(m) : Cmd{};
   switch (m.stage) {
     case stageDeviceName:
       return deviceNameKey(m, key);

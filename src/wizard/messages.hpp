@@ -2,6 +2,11 @@
 // Everything the wizard's update receives, and the commands it hands back: plain
 // values that say what to ask the backend and which message answers, carried
 // out by the application.
+//
+// Every job has an identity, a number the model hands out: its query carries
+// it and so does the message that answers, so that the answer of a job that
+// was cancelled meanwhile can be told from the one awaited.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,20 +18,26 @@
 
 namespace wizard {
 
+// The identity of one job; the model numbers them as they start.
+using JobID = std::uint64_t;
+
 // The result of a plan, restore plan or diff job.
 struct previewMsg {
   std::string content;
   std::optional<base::Error> err;
+  JobID job = 0;
 };
 
 struct backupsMsg {
   std::vector<records::backupChoice> choices;
   std::optional<base::Error> err;
+  JobID job = 0;
 };
 
 struct proposalsMsg {
   std::vector<records::proposalChoice> choices;
   std::optional<base::Error> err;
+  JobID job = 0;
 };
 
 using Msg = std::variant<tui::KeyEvent, tui::WindowSize, previewMsg, backupsMsg, proposalsMsg>;
@@ -34,33 +45,45 @@ using Msg = std::variant<tui::KeyEvent, tui::WindowSize, previewMsg, backupsMsg,
 // The plan of a selection; answered by a previewMsg.
 struct planQuery {
   records::selection selection;
+  JobID job = 0;
   bool operator==(const planQuery&) const = default;
 };
 
 // The restore plan of one backup; answered by a previewMsg.
 struct backupPlanQuery {
   std::string backupID;
+  JobID job = 0;
   bool operator==(const backupPlanQuery&) const = default;
 };
 
 // The diff of one proposal; answered by a previewMsg.
 struct proposalDiffQuery {
   std::string proposalID;
+  JobID job = 0;
   bool operator==(const proposalDiffQuery&) const = default;
 };
 
 // The backup list; answered by a backupsMsg.
 struct backupsQuery {
+  JobID job = 0;
   bool operator==(const backupsQuery&) const = default;
 };
 
 // The proposal list; answered by a proposalsMsg.
 struct proposalsQuery {
+  JobID job = 0;
   bool operator==(const proposalsQuery&) const = default;
 };
 
-// Nothing, quit, or one backend query run in the background.
+// Ends the run of job `job` at once, with whatever it started; should it still
+// answer, the answer is dropped.
+struct cancelJob {
+  JobID job = 0;
+  bool operator==(const cancelJob&) const = default;
+};
+
+// Nothing, quit, one backend query run in the background, or the end of one.
 using Cmd = std::variant<std::monostate, tui::Quit, planQuery, backupPlanQuery, proposalDiffQuery, backupsQuery,
-                         proposalsQuery>;
+                         proposalsQuery, cancelJob>;
 
 }  // namespace wizard

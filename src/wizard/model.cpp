@@ -65,6 +65,12 @@ std::shared_ptr<const wrappedLines> previewWrapped(const model& m) {
   return m.preview.wrapped(w - 4);
 }
 
+void keepScrollInside(model& m) {
+  // Counting stops at the scroll, so this wraps only as far as the screen shows.
+  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(static_cast<std::size_t>(m.scroll) + 1));
+  if (m.scroll >= count) m.scroll = count - 1;
+}
+
 std::vector<std::string> previewLines(const model& m) {
   std::shared_ptr<const wrappedLines> wrapped = previewWrapped(m);
   std::vector<std::string> lines;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/records.hpp"
+#include "wizard/messages.hpp"
 #include "wizard/preview_text.hpp"
 #include "wizard/stages.hpp"
 
@@ -29,6 +30,21 @@ struct row {
   RowKind kind = RowKind::plain;
   std::string key = {};
   bool operator==(const row&) const = default;
+};
+
+// What a job's starting key changed, kept until the job's result arrives, so
+// that Escape meanwhile can go back to where the job was started from.
+struct jobOrigin {
+  Stage stage = stagePreset;
+  std::vector<row> rows;
+  int cursor = 0;
+  int scroll = 0;
+  std::string errorText;
+  records::selection selection;
+  std::string backupID;
+  std::string proposalID;
+  std::string proposalStatus;
+  bool operator==(const jobOrigin&) const = default;
 };
 
 struct model {
@@ -51,6 +67,11 @@ struct model {
   std::string proposalStatus;
   std::vector<records::proposalChoice> proposals;
   std::string deviceName;
+  // The newest job's identity: only a result that carries it is folded. A
+  // cancel moves it on, so the cancelled job's late result never matches.
+  JobID job = 0;
+  // Where the job that loads was started from; nothing while none loads.
+  std::optional<jobOrigin> origin;
   bool operator==(const model&) const = default;
 };
 
@@ -71,6 +92,8 @@ void prepare(model& m);
 void remember(model& m);
 // Replaces the selection by the preset under the cursor on stage 0.
 void choosePreset(model& m);
+// Keeps the first preview line shown inside the preview at the current width.
+void keepScrollInside(model& m);
 // The rows or preview lines shown at once.
 int pageHeight(const model& m);
 // The preview wrapped to the screen's width, as lines; never empty.

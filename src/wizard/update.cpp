@@ -13,11 +13,8 @@ namespace {
 void resize(model& m, const tui::WindowSize& size) {
   m.width = size.width;
   m.height = size.height;
-  // A wider screen can wrap the preview into fewer lines: keep the first
-  // shown line inside the text. Counting stops there, so a resize wraps only
-  // as far as the screen shows.
-  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(static_cast<std::size_t>(m.scroll) + 1));
-  if (m.scroll >= count) m.scroll = count - 1;
+  // A wider screen can wrap the preview into fewer lines.
+  keepScrollInside(m);
 }
 
 // The proposal's status after "Status: " on the diff's third line; a third
@@ -29,15 +26,24 @@ std::string statusLine(std::string_view content) {
   return std::string(piece);
 }
 
-void fold(model& m, previewMsg& msg) {
+// Whether `job` is the one the model awaits; any other is a cancelled job's.
+bool awaited(const model& m, JobID job) { return job == m.job; }
+
+// The result has come: nothing is left to go back to.
+void jobEnded(model& m) {
   m.loading = false;
+  m.origin.reset();
+}
+
+void fold(model& m, previewMsg& msg) {
+  jobEnded(m);
   if (m.stage == stageProposalDiff && !msg.err) m.proposalStatus = statusLine(msg.content);
   m.preview = std::move(msg.content);
   if (msg.err) m.errorText = msg.err->text;
 }
 
 void fold(model& m, backupsMsg& msg) {
-  m.loading = false;
+  jobEnded(m);
   m.rows.clear();
   if (msg.err) m.errorText = msg.err->text;
   m.rows.reserve(msg.choices.size());
@@ -46,7 +52,7 @@ void fold(model& m, backupsMsg& msg) {
 }
 
 void fold(model& m, proposalsMsg& msg) {
-  m.loading = false;
+  jobEnded(m);
   m.rows.clear();
   if (msg.err) m.errorText = msg.err->text;
   m.rows.reserve(msg.choices.size());
@@ -66,11 +72,11 @@ std::pair<model, Cmd> Update(model m, Msg msg) {
   } else if (auto* size = std::get_if<tui::WindowSize>(&msg)) {
     resize(m, *size);
   } else if (auto* preview = std::get_if<previewMsg>(&msg)) {
-    fold(m, *preview);
+    if (awaited(m, preview->job)) fold(m, *preview);
   } else if (auto* backups = std::get_if<backupsMsg>(&msg)) {
-    fold(m, *backups);
+    if (awaited(m, backups->job)) fold(m, *backups);
   } else if (auto* proposals = std::get_if<proposalsMsg>(&msg)) {
-    fold(m, *proposals);
+    if (awaited(m, proposals->job)) fold(m, *proposals);
   }
   return {std::move(m), std::move(cmd)};
 }

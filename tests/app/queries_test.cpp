@@ -26,11 +26,15 @@ namespace {
 using Work = tui::Command<Msg>;
 
 // The queries the wizard hands back for `m`, carried out against its repository.
-Work makePreview(const model& m) { return app::carryOut(planQuery{m.selection}, m.repo); }
-Work backupPreview(const model& m) { return app::carryOut(backupPlanQuery{m.backupID}, m.repo); }
-Work proposalPreview(const model& m) { return app::carryOut(proposalDiffQuery{m.proposalID}, m.repo); }
-Work loadBackups(const model& m) { return app::carryOut(backupsQuery{}, m.repo); }
-Work loadProposals(const model& m) { return app::carryOut(proposalsQuery{}, m.repo); }
+Work carryOut(Cmd cmd, const model& m) {
+  static app::Jobs jobs;
+  return app::carryOut(std::move(cmd), m.repo, jobs);
+}
+Work makePreview(const model& m) { return carryOut(planQuery{m.selection}, m); }
+Work backupPreview(const model& m) { return carryOut(backupPlanQuery{m.backupID}, m); }
+Work proposalPreview(const model& m) { return carryOut(proposalDiffQuery{m.proposalID}, m); }
+Work loadBackups(const model& m) { return carryOut(backupsQuery{}, m); }
+Work loadProposals(const model& m) { return carryOut(proposalsQuery{}, m); }
 
 const std::string echoRepo = OMBREL_FIXTURES "/jobs/echo";
 const std::string scriptedRepo = OMBREL_FIXTURES "/jobs/scripted";

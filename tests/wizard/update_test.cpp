@@ -47,8 +47,9 @@ tui::KeyEvent paste(std::string textIn) {
   return k;
 }
 
-// What a command amounts to: "none", "quit", or which backend query it is, with
-// its input: "plan", "backup plan ID", "diff ID", "backups" or "proposals".
+// What a command amounts to: "none", "quit", which backend query it is, with
+// its input: "plan", "backup plan ID", "diff ID", "backups" or "proposals", or
+// "cancel" and the job's identity.
 std::string effect(const Cmd& cmd) {
   struct Describe {
     std::string operator()(std::monostate) const { return "none"; }
@@ -58,6 +59,7 @@ std::string effect(const Cmd& cmd) {
     std::string operator()(const proposalDiffQuery& q) const { return "diff " + q.proposalID; }
     std::string operator()(backupsQuery) const { return "backups"; }
     std::string operator()(proposalsQuery) const { return "proposals"; }
+    std::string operator()(cancelJob c) const { return "cancel " + std::to_string(c.job); }
   };
   return std::visit(Describe{}, cmd);
 }
@@ -93,6 +95,27 @@ model proposalStage(std::vector<std::string> statuses, int cursor) {
   model m = withRows(stageProposals, rows, cursor);
   m.proposals = proposals;
   return m;
+}
+
+// The identity a query or a cancel carries; 0 for any other command.
+JobID jobOf(const Cmd& cmd) {
+  return std::visit(
+      [](const auto& c) -> JobID {
+        if constexpr (requires { c.job; }) {
+          return c.job;
+        } else {
+          return 0;
+        }
+      },
+      cmd);
+}
+
+// The message that answers `cmd`, a query, as job `job`: a one-line preview,
+// one backup or one proposal.
+Msg answerTo(const Cmd& cmd, JobID job) {
+  if (std::holds_alternative<backupsQuery>(cmd)) return backupsMsg{{{"late", 1}}, std::nullopt, job};
+  if (std::holds_alternative<proposalsQuery>(cmd)) return proposalsMsg{{{"late", "t", "ready"}}, std::nullopt, job};
+  return previewMsg{"late answer", std::nullopt, job};
 }
 
 TEST(Init, ReturnsNoCommand) {
@@ -185,11 +208,13 @@ TEST(Update, QuitKeysEndWithoutARequest) {
   }
 }
 
+// Escape is left out: it cancels the job (below).
 TEST(Update, KeysWaitWhileAJobRunsButTheWindowSizeIsTaken) {
-  const std::vector<std::string> keys = {"j", "k", "up", "down", " ", "enter", "esc", "a", "n", "p", "u", "x", "backspace"};
+  const std::vector<std::string> keys = {"j", "k", "up", "down", " ", "enter", "a", "n", "p", "u", "x", "backspace"};
   for (Stage stage : allStages) {
     model before = withPreview(withRows(stage, backupRows(), 1), "one\ntwo\nthree", 1);
     before.loading = true;
+    before.origin = jobOrigin{};
     for (const std::string& name : keys) {
       SCOPED_TRACE(name + " on stage " + std::to_string(stage));
       auto [next, cmd] = Update(before, key(name));
@@ -202,6 +227,136 @@ TEST(Update, KeysWaitWhileAJobRunsButTheWindowSizeIsTaken) {
     EXPECT_TRUE(resized.loading);
     EXPECT_EQ(effect(cmd), "none");
   }
+}
+
+// Every key that starts a job, and where Escape while it loads leads: back to
+// where the key was pressed, as it was there (cursor, rows, scroll, selection,
+// ids and error), except the final preview, which goes back to the last choice
+// stage as its own Escape does. Quitting still quits meanwhile.
+TEST(Update, EscapeWhileAJobLoadsCancelsItAndGoesBack) {
+  struct Case {
+    const char* name;
+    model before;
+    std::string key;
+    Stage loadingAt;
+    bool asItWas;  // else: the last choice stage, freshly prepared
+  };
+  // The ticks differ from the selection: Enter records them, and the cancel
+  // gives back the selection from before.
+  model flatpaks = withError(atStage(stageFlatpaks), "exit status 1");
+  tick(flatpaks, "service:audio");
+  flatpaks.cursor = 2;
+  model plan = withError(withPreview(withRows(stagePreview, backupRows(), 1), "a\nb\nc\nd", 2), "exit status 1");
+  model restore = withPreview(withRows(stageBackupPreview, backupRows(), 1), "a\nb\nc", 1);
+  restore.backupID = "b2";
+  model diff = withPreview(proposalStage({"ready", "stale"}, 1), "a\nb\nStatus: stale", 2);
+  diff.stage = stageProposalDiff;
+  diff.proposalID = "p1";
+  diff.proposalStatus = "stale";
+  model backups = withRows(stageBackups, backupRows(), 1);
+  backups.backupID = "b1";
+  model proposals = proposalStage({"ready", "stale", "unchanged"}, 2);
+  proposals.proposalID = "p0";
+  proposals.proposalStatus = "ready";
+  const Case cases[] = {
+      {"plan from the last choice stage", flatpaks, "enter", stagePreview, true},
+      {"backups from the final preview", plan, "u", stageBackups, true},
+      {"proposals from the final preview", plan, "p", stageProposals, true},
+      {"restore plan from the backups", backups, "enter", stageBackupPreview, true},
+      {"diff from the proposals", proposals, "enter", stageProposalDiff, true},
+      {"backups from a restore plan", restore, "esc", stageBackups, true},
+      {"proposals from a diff", diff, "esc", stageProposals, true},
+      {"plan from the backups", withError(backups, "exit status 2"), "esc", stagePreview, false},
+      {"plan from the proposals", proposals, "esc", stagePreview, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model before = c.before;
+    before.job = 7;
+    auto [loading, start] = Update(before, key(c.key));
+    ASSERT_TRUE(loading.loading);
+    ASSERT_EQ(loading.stage, c.loadingAt);
+    ASSERT_EQ(jobOf(start), 8u) << effect(start);
+
+    for (std::string quit : {"q", "ctrl+c"}) {
+      auto [same, cmd] = Update(loading, key(quit));
+      EXPECT_EQ(effect(cmd), "quit") << quit;
+      EXPECT_EQ(same, loading) << quit;
+    }
+
+    auto [back, cmd] = Update(loading, key("esc"));
+    EXPECT_EQ(effect(cmd), "cancel 8");
+    EXPECT_FALSE(back.loading);
+    EXPECT_EQ(back.origin, std::nullopt);
+    model expected = before;
+    if (!c.asItWas) {
+      expected = atStage(stageFlatpaks, before.selection);
+      expected.preview = before.preview;
+      expected.proposals = before.proposals;
+      expected.backupID = before.backupID;
+      expected.proposalID = before.proposalID;
+      expected.proposalStatus = before.proposalStatus;
+    }
+    // The identity has moved on past the cancelled job's.
+    expected.job = 9;
+    EXPECT_EQ(back, expected);
+  }
+}
+
+// A cancelled job's answer is dropped however late it comes, also while the
+// next job loads; the next job's own answer is folded as ever.
+TEST(Update, OnlyTheAwaitedJobsAnswerIsFolded) {
+  struct Case {
+    const char* name;
+    model before;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"plan", atStage(stageFlatpaks), "enter"},
+      {"backups", withPreview(withRows(stagePreview, {}), "plan"), "u"},
+      {"proposals", withPreview(withRows(stagePreview, {}), "plan"), "p"},
+      {"restore plan", withRows(stageBackups, backupRows(), 1), "enter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [first, firstQuery] = Update(c.before, key(c.key));
+    auto [cancelled, cancel] = Update(first, key("esc"));
+    ASSERT_EQ(effect(cancel), "cancel " + std::to_string(jobOf(firstQuery)));
+    const Msg stale = answerTo(firstQuery, jobOf(firstQuery));
+
+    auto [idle, none] = Update(cancelled, stale);
+    EXPECT_EQ(idle, cancelled);
+    EXPECT_EQ(effect(none), "none");
+
+    auto [second, secondQuery] = Update(cancelled, key(c.key));
+    ASSERT_TRUE(second.loading);
+    ASSERT_NE(jobOf(secondQuery), jobOf(firstQuery));
+    auto [stillLoading, none2] = Update(second, stale);
+    EXPECT_EQ(stillLoading, second);
+
+    auto [folded, none3] = Update(second, answerTo(secondQuery, jobOf(secondQuery)));
+    EXPECT_FALSE(folded.loading);
+    EXPECT_EQ(folded.origin, std::nullopt);
+    EXPECT_EQ(folded.stage, second.stage);
+    if (std::holds_alternative<backupsQuery>(secondQuery) || std::holds_alternative<proposalsQuery>(secondQuery)) {
+      ASSERT_EQ(folded.rows.size(), 1u);
+      EXPECT_EQ(folded.rows[0].id, "late");
+    } else {
+      EXPECT_EQ(folded.preview, "late answer");
+    }
+  }
+}
+
+TEST(Update, EscapeWhileLoadingKeepsTheScrollInsideAWindowThatChangedMeanwhile) {
+  model before = withPreview(withRows(stagePreview, {}), std::string(100, 'x'), 12);
+  before.width = 10;  // six cells a line: 17 lines
+  auto [loading, start] = Update(before, key("u"));
+  auto [wider, none] = Update(loading, tui::WindowSize{60, 30});  // 56 cells: two lines
+  auto [back, cancel] = Update(wider, key("esc"));
+  EXPECT_EQ(back.stage, stagePreview);
+  EXPECT_EQ(back.width, 60);
+  EXPECT_EQ(back.scroll, 1);
+  EXPECT_EQ(effect(cancel), "cancel " + std::to_string(jobOf(start)));
 }
 
 TEST(Update, UnlistedNamesDoNothingOnStagesZeroToNine) {
