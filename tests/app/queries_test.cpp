@@ -8,15 +8,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands.hpp"
 #include "records/json.hpp"
 #include "support/files.hpp"
+#include "support/wait.hpp"
 #include "wizard/sample.hpp"
 #include "wizard/update.hpp"
 
@@ -38,6 +45,7 @@ Work loadProposals(const model& m) { return carryOut(proposalsQuery{}, m); }
 
 const std::string echoRepo = OMBREL_FIXTURES "/jobs/echo";
 const std::string scriptedRepo = OMBREL_FIXTURES "/jobs/scripted";
+const std::string hangingRepo = OMBREL_FIXTURES "/jobs/hang";
 
 using testsupport::ScopedEnv;
 using testsupport::ScratchDir;
@@ -234,6 +242,125 @@ TEST(Jobs, PreviewOfAScriptEndedByASignal) {
   EXPECT_EQ(msg.content, "half a diff\n");
   ASSERT_TRUE(msg.err);
   EXPECT_TRUE(msg.err->text.starts_with("signal: ")) << msg.err->text;
+}
+
+// The identity a job's message carries; 0 for keys and window sizes.
+JobID jobOf(const Msg& msg) {
+  return std::visit(
+      [](const auto& m) -> JobID {
+        if constexpr (requires { m.job; }) {
+          return m.job;
+        } else {
+          return 0;
+        }
+      },
+      msg);
+}
+
+// A job run on a thread of its own, as the runtime runs it, so that the test
+// can cancel it meanwhile. Detached: a run that is never ended must not hang
+// the test, only fail it.
+class BackgroundJob {
+ public:
+  explicit BackgroundJob(const Work& cmd) {
+    std::thread([job = std::get<tui::Job<Msg>>(cmd), shared = shared_] {
+      Msg msg = job();
+      std::lock_guard lock(shared->mutex);
+      shared->msg = std::move(msg);
+    }).detach();
+  }
+  // Its message, once it has ended; nothing if it is still running after the
+  // test's patience.
+  std::optional<Msg> message() const {
+    const bool ended = testsupport::eventually([this] {
+      std::lock_guard lock(shared_->mutex);
+      return shared_->msg.has_value();
+    });
+    if (!ended) return std::nullopt;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->msg;
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::optional<Msg> msg;
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
+
+// The cancel of a job ends its backend at once, with what the backend started
+// in its group, however long the backend meant to go on; the job still
+// answers, under its own identity, and leaves no selection file behind.
+TEST(Jobs, CancelEndsTheRunAndEverythingInItsGroup) {
+  ScratchDir dir;
+  const std::string pidsFile = dir.path() + "/pids";
+  ScratchDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path());
+  ScopedEnv pids("FAKE_PIDS", pidsFile);
+  struct Case {
+    const char* name;
+    Cmd query;
+    JobID job;
+  };
+  const Case cases[] = {
+      {"plan", planQuery{sampleSelection(), 11}, 11},
+      {"restore plan", backupPlanQuery{"b", 12}, 12},
+      {"diff", proposalDiffQuery{"p", 13}, 13},
+      {"backups", backupsQuery{14}, 14},
+      {"proposals", proposalsQuery{15}, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(pidsFile.c_str());
+    app::Jobs jobs;
+    BackgroundJob job(app::carryOut(c.query, hangingRepo, jobs));
+    ASSERT_TRUE(testsupport::eventually([&] { return ::access(pidsFile.c_str(), F_OK) == 0; }))
+        << "the backend never started";
+    pid_t backend = 0, helper = 0;
+    std::istringstream(testsupport::readFile(pidsFile).value_or("")) >> backend >> helper;
+    ASSERT_GT(backend, 0);
+    ASSERT_GT(helper, 0);
+
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(app::carryOut(cancelJob{c.job}, hangingRepo, jobs)));
+    const std::optional<Msg> msg = job.message();
+    EXPECT_TRUE(msg) << "the cancelled job is still waiting for its backend";
+    EXPECT_TRUE(testsupport::ended(backend));
+    EXPECT_TRUE(testsupport::eventually([&] { return testsupport::ended(helper); }))
+        << "the backend's helper outlived the cancel";
+    if (msg) {
+      EXPECT_EQ(jobOf(*msg), c.job);
+      if (const auto* preview = std::get_if<previewMsg>(&*msg)) {
+        EXPECT_EQ(preview->content.find("late answer"), std::string::npos);
+        EXPECT_TRUE(preview->err);
+      }
+    }
+    EXPECT_TRUE(tmp.entries().empty()) << testing::PrintToString(tmp.entries());
+    for (pid_t pid : {backend, helper})
+      if (!testsupport::ended(pid)) ::kill(pid, SIGKILL);
+  }
+}
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+// A cancel pulls the switch of the job it names, and only while that job is
+// the one started last: a late cancel never ends the job that replaced it.
+TEST(Jobs, ACancelReachesOnlyTheJobItNames) {
+  app::Jobs jobs;
+  const auto first = jobs.start(1);
+  ASSERT_GE(first->fd(), 0);
+  jobs.cancel(2);
+  EXPECT_FALSE(readable(first->fd()));
+  const auto second = jobs.start(2);
+  jobs.cancel(1);
+  EXPECT_FALSE(readable(first->fd()));
+  EXPECT_FALSE(readable(second->fd()));
+  jobs.cancel(2);
+  EXPECT_TRUE(readable(second->fd()));
+  EXPECT_FALSE(readable(first->fd()));
 }
 
 struct ListingCase {

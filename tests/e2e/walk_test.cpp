@@ -1,7 +1,10 @@
 // Walking the wizard end to end: ticks reach the plan, backups and proposals
-// open, and quitting ends the wizard at once, also while a job runs.
+// open, quitting ends the wizard at once, also while a job runs, and Escape
+// ends a slow job and goes back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,111 @@ TEST(Walk, QuittingWhileAPlanRunsEndsAtOnceAndEndsTheJob) {
     EXPECT_FALSE(exists(repo.path() + "/local")) << "quitting saved something";
     EXPECT_TRUE(processGone(*job)) << "the plan's process " << *job << " outlived the wizard";
     EXPECT_TRUE(repo.steps().empty());
+  }
+}
+
+// Threads of process `pid`: the loop's, and one per job still running.
+int threadsOf(pid_t pid) {
+  std::error_code error;
+  int count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+// Waits until the cursor row shows `label`.
+testing::AssertionResult cursorOn(Wizard& w, std::string_view label) {
+  const bool shown = w.term.waitUntil([label](const VirtualScreen& s) {
+    for (const std::string& row : s.rows()) {
+      if (row.find("› ") != std::string::npos) return row.find(label) != std::string::npos;
+    }
+    return false;
+  });
+  if (shown) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the cursor is not on " << label << ":\n" << w.term.screenText();
+}
+
+// Escape while a slow job loads ends the backend's run at once and goes back
+// to where the job was started, as it was there; the ended job's thread goes,
+// and what its ended run answered never shows. The slow fake prints a line,
+// then waits to be ended: a late answer would show that line, or its end by
+// a signal, as an error.
+TEST(Walk, EscapeEndsASlowJobAndGoesBackAsItWas) {
+  using Step = std::function<testing::AssertionResult(Wizard&)>;
+  struct Case {
+    const char* name;
+    const char* slow;
+    Step reach;             // up to the key that starts the job
+    std::string_view start;
+    const char* loadingStage;
+    const char* backTo;
+    Step backAsItWas;       // what shows once back
+    Step probe;             // a key whose effect shows that the loop went on
+  };
+  const Case cases[] = {
+      {"plan from the last choice stage", "--plan",
+       [](Wizard& w) -> testing::AssertionResult {
+         for (const char* title : {"Package sections", "Optional app configs", "Kernel, bootloader and extras",
+                                   "Flatpaks and optional services"}) {
+           if (auto ok = w.pressToStage(keys::enter, title); !ok) return ok;
+         }
+         if (auto ok = w.pressToCursor("j", "Audio server"); !ok) return ok;
+         return w.toggle("Audio server", "[✓]");
+       },
+       keys::enter, "Final preview", "Flatpaks and optional services",
+       [](Wizard& w) -> testing::AssertionResult {
+         if (auto ok = w.waitText("[✓] Audio server"); !ok) return ok;
+         return cursorOn(w, "Audio server");
+       },
+       [](Wizard& w) { return w.pressToCursor("k", "Flatpak: Notes"); }},
+      {"backups from the final preview", "--list-backups", [](Wizard& w) { return w.walkToPreview(); }, "u",
+       "Config backups", "Final preview", [](Wizard& w) { return w.waitText("Plan for the selection"); },
+       [](Wizard& w) -> testing::AssertionResult {
+         w.term.send("j");
+         if (w.term.waitUntil([](const VirtualScreen& s) { return s.row(3) != "  Plan for the selection"; })) {
+           return testing::AssertionSuccess();
+         }
+         return testing::AssertionFailure() << "j did not scroll:\n" << w.term.screenText();
+       }},
+      {"a restore plan from the backups", "--backup-plan",
+       [](Wizard& w) -> testing::AssertionResult {
+         if (auto ok = w.walkToPreview(); !ok) return ok;
+         if (auto ok = w.pressToStage("u", "Config backups"); !ok) return ok;
+         if (auto ok = w.waitText("2025-03-01-configs"); !ok) return ok;
+         return w.pressToCursor("j", "2025-02-01-configs");
+       },
+       keys::enter, "Restore backup preview", "Config backups",
+       [](Wizard& w) { return cursorOn(w, "2025-02-01-configs"); },
+       [](Wizard& w) { return w.pressToCursor("k", "2025-03-01-configs"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo;
+    repo.set("E2E_SLOW", c.slow);
+    Wizard w(repo);
+    ASSERT_TRUE(w.waitStage("Preset"));
+    ASSERT_TRUE(c.reach(w));
+    const int threads = threadsOf(w.term.pid());
+    ASSERT_TRUE(w.pressToStage(c.start, c.loadingStage));
+    const std::optional<pid_t> job = repo.waitForPid(c.slow);
+    ASSERT_TRUE(job) << "the slow job never started";
+
+    ASSERT_TRUE(w.pressToStage(keys::escape, c.backTo));
+    EXPECT_TRUE(c.backAsItWas(w));
+    EXPECT_TRUE(processGone(*job)) << "the job's backend " << *job << " outlived the cancel";
+    // Its thread ends once it has posted the ended run's answer.
+    EXPECT_TRUE(testsupport::eventually([&] { return threadsOf(w.term.pid()) == threads; }))
+        << threadsOf(w.term.pid()) << " threads, " << threads << " before the job";
+    // The loop has handled that answer by the time a later key shows.
+    ASSERT_TRUE(c.probe(w));
+    const std::string screen = w.term.screenText();
+    EXPECT_EQ(screen.find("waiting"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("signal:"), std::string::npos) << screen;
+
+    w.term.send("q");
+    EXPECT_EQ(w.exitStatus(), 0);
   }
 }
 
