@@ -280,8 +280,9 @@ TEST(Walk, EscapeEndsASlowJobAndGoesBackAsItWas) {
     repo.set("E2E_SLOW", c.slow);
     Wizard w(repo);
     ASSERT_TRUE(w.waitStage("Preset"));
-    ASSERT_TRUE(c.reach(w));
+    // Before any job: the jobs on the way may take a moment to end.
     const int threads = threadsOf(w.term.pid());
+    ASSERT_TRUE(c.reach(w));
     ASSERT_TRUE(w.pressToStage(c.start, c.loadingStage));
     const std::optional<pid_t> job = repo.waitForPid(c.slow);
     ASSERT_TRUE(job) << "the slow job never started";
@@ -289,9 +290,10 @@ TEST(Walk, EscapeEndsASlowJobAndGoesBackAsItWas) {
     ASSERT_TRUE(w.pressToStage(keys::escape, c.backTo));
     EXPECT_TRUE(c.backAsItWas(w));
     EXPECT_TRUE(processGone(*job)) << "the job's backend " << *job << " outlived the cancel";
-    // Its thread ends once it has posted the ended run's answer.
+    // Its thread ends once it has posted the ended run's answer, and so have
+    // the threads of the jobs before it.
     EXPECT_TRUE(testsupport::eventually([&] { return threadsOf(w.term.pid()) == threads; }))
-        << threadsOf(w.term.pid()) << " threads, " << threads << " before the job";
+        << threadsOf(w.term.pid()) << " threads, " << threads << " before any job";
     // The loop has handled that answer by the time a later key shows.
     ASSERT_TRUE(c.probe(w));
     const std::string screen = w.term.screenText();
