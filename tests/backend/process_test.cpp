@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "backend/backend.hpp"
+#include "backend/cancel.hpp"
 #include "support/files.hpp"
 #include "support/wait.hpp"
 
@@ -385,6 +386,27 @@ TEST(Capture, OutputPastItsLimitEndsTheWholeRunAndFails) {
     EXPECT_TRUE(eventually([&] { return ended(child); })) << "left running";
     if (!ended(child)) ::kill(child, SIGKILL);
   }
+}
+
+// A switch pulled on another thread, as Escape pulls a job's, ends the run as
+// SIGTERM would; pulling it again never blocks.
+TEST(Capture, ACancelSwitchEndsTheRunItWasHanded) {
+  ScratchDir dir;
+  const std::string marker = dir.path() + "/started";
+  const CancelSwitch cancel;
+  ASSERT_GE(cancel.fd(), 0);
+  std::optional<Captured> run;
+  std::thread job([&] { run = capture(script("sleep_until_ended.py", {marker}), Capture::combined, cancel.fd()); });
+  const bool started = eventually([&] { return ::access(marker.c_str(), F_OK) == 0; });
+  cancel.pull();
+  cancel.pull();
+  job.join();
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->cancelledBy, SIGTERM);
+  EXPECT_EQ(run->output, "started\n");
+  ASSERT_TRUE(run->error.has_value());
+  EXPECT_EQ(run->error->text, "signal: terminated");
 }
 
 TEST(Capture, StandardErrorKeepsOnlyItsTail) {
