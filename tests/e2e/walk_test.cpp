@@ -280,20 +280,21 @@ TEST(Walk, EscapeEndsASlowJobAndGoesBackAsItWas) {
     repo.set("E2E_SLOW", c.slow);
     Wizard w(repo);
     ASSERT_TRUE(w.waitStage("Preset"));
-    // Before any job: the jobs on the way may take a moment to end.
-    const int threads = threadsOf(w.term.pid());
     ASSERT_TRUE(c.reach(w));
     ASSERT_TRUE(w.pressToStage(c.start, c.loadingStage));
     const std::optional<pid_t> job = repo.waitForPid(c.slow);
     ASSERT_TRUE(job) << "the slow job never started";
+    // With the job's own thread, which waits for the backend; by the time
+    // the backend has started, the threads of the jobs before it have long
+    // ended (they end as they post their answer).
+    const int threads = threadsOf(w.term.pid());
 
     ASSERT_TRUE(w.pressToStage(keys::escape, c.backTo));
     EXPECT_TRUE(c.backAsItWas(w));
     EXPECT_TRUE(processGone(*job)) << "the job's backend " << *job << " outlived the cancel";
-    // Its thread ends once it has posted the ended run's answer, and so have
-    // the threads of the jobs before it.
-    EXPECT_TRUE(testsupport::eventually([&] { return threadsOf(w.term.pid()) == threads; }))
-        << threadsOf(w.term.pid()) << " threads, " << threads << " before any job";
+    // Its thread ends once it has posted the ended run's answer.
+    EXPECT_TRUE(testsupport::eventually([&] { return threadsOf(w.term.pid()) == threads - 1; }))
+        << threadsOf(w.term.pid()) << " threads, " << threads << " while the job ran";
     // The loop has handled that answer by the time a later key shows.
     ASSERT_TRUE(c.probe(w));
     const std::string screen = w.term.screenText();
