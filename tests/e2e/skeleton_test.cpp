@@ -1,5 +1,6 @@
 // The skeleton repository of examples/skeleton, used as a person who copied it
-// would: checked, planned and run through every workflow without the wizard.
+// would: walked through the wizard, checked, planned and run through every
+// workflow without the wizard.
 // Each test works on a copy, so the source tree is never written to.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/files.hpp"
+#include "support/pty_process.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -45,6 +47,18 @@ class SkeletonCopy {
 
   // The built program, started in the repository.
   Ran ombrel(const List& args) const { return run(with({OMBREL_BINARY}, args)); }
+  // The wizard on the copy in a pseudo-terminal, started from an empty folder
+  // with -C, as a person trying a fresh copy would.
+  testsupport::LaunchOptions wizard() const {
+    fs::create_directories(dir_ / "elsewhere");
+    testsupport::LaunchOptions options;
+    options.argv = {OMBREL_BINARY, "-C", repo()};
+    options.workingDirectory = dir_ / "elsewhere";
+    const char* path = std::getenv("PATH");
+    options.environment = {"PATH=" + (dir_ / "bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
+                           "TMPDIR=" + tmpDir(), "TERM=xterm-256color", "HOME=" + (dir_ / "elsewhere")};
+    return options;
+  }
   // The backend script itself, as Ombrel starts it.
   Ran rice(const List& args) const { return run(with({"/usr/bin/env", "python3", repo() / "lib/rice.py"}, args)); }
 
@@ -191,6 +205,51 @@ TEST(Skeleton, RunTakesASavedSelectionOfADeclaredPreset) {
       EXPECT_TRUE(ran.err.starts_with("No usable saved selection")) << ran.err;
     }
   }
+}
+
+// Every choice stage shows the skeleton's own rows and nothing of the default
+// ones: no stock or tuned preset, no kernel, bootloader, Firefox or Spotify row.
+TEST(Skeleton, TheWizardOffersOnlyWhatItDeclares) {
+  const SkeletonCopy copy;
+  testsupport::PtyProcess term(copy.wizard());
+  const auto body = [&] {
+    std::vector<std::string> rows = term.rows();
+    rows.erase(rows.begin(), rows.begin() + std::min<std::size_t>(3, rows.size()));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    if (!rows.empty()) rows.pop_back();  // the key hints
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  };
+  struct Stage {
+    std::string title;
+    List rows;
+  };
+  const Stage stages[] = {
+      {"Preset", {"  › [✓] Desk — office machine with printing", "    [ ] Minimal — base tools only"}},
+      {"Package sections",
+       {"  › [✓] base", "    [✓] desktop", "    [✓] office", "    [ ] media", "    [ ] games (optional)"}},
+      {"Optional app configs", {"  › [✓] Text editor settings", "    [✓] Shell aliases and prompt"}},
+      {"Kernel, bootloader and extras",
+       {"  › [✓] Printer drivers and the print service", "    [ ] Extra audio and video codecs",
+        "    [✓] Start chosen apps at login"}},
+      {"Flatpaks and optional services",
+       {"  › [✓] Flatpak: Notes (office)", "    [ ] Flatpak: Paint (graphics)", "    [✓] Firewall",
+        "    [✓] Print service", "    [✓] File sync for your home folder"}},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.title);
+    ASSERT_TRUE(term.waitForText(stage.title)) << term.screenText();
+    ASSERT_TRUE(term.waitForText(stage.rows.back().substr(8))) << term.screenText();
+    EXPECT_EQ(body(), stage.rows) << term.screenText();
+    term.send(testsupport::keys::enter);
+  }
+  ASSERT_TRUE(term.waitForText("Final preview")) << term.screenText();
+  ASSERT_TRUE(term.waitForText("Plan for the preset desk")) << term.screenText();
+  term.send("q");
+  const std::optional<int> status = term.waitExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_FALSE(fs::exists(copy.selectionPath()));
 }
 
 TEST(Skeleton, PlanOfADevicePresetSavesNothing) {
