@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts things; DESTDIR, when given, is put in front.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test demo install uninstall package clean bench fuzz fuzz-smoke test-asan test-tsan
+.PHONY: all deps configure build test demo install install-strip uninstall package clean bench fuzz fuzz-smoke test-asan test-tsan
 
 all: build
 
@@ -30,23 +30,34 @@ demo: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target ombrel
 	cd demo && exec ../$(BUILD)/ombrel
 
-# The program and its manual page, then the install rules; nothing else is built.
+# The program, its manual page and changelog, then the install rules; nothing
+# else is built. The installed program keeps its debugging symbols, as the GNU
+# standards ask of `make install`; `make install-strip` strips them.
+INSTALLED_TARGETS := ombrel manpage changelog
+
 install: configure
-	@cmake --build $(BUILD) -j$(JOBS) --target ombrel manpage
+	@cmake --build $(BUILD) -j$(JOBS) --target $(INSTALLED_TARGETS)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+install-strip: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target $(INSTALLED_TARGETS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
 # Removes what the last `make install` from this build folder installed; give
-# it the same DESTDIR. The manifest lists the paths without DESTDIR; the doc
-# folders go too, deepest first, when nothing else is left in them.
+# it the same DESTDIR. The manifest lists the paths without DESTDIR; Ombrel's
+# own folders (share/doc/ombrel, share/ombrel and those in them) go too,
+# deepest first, when nothing else is left in them. (The manifest ends without
+# a newline, hence the test for a last line that `read` reports as failed.)
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "$(BUILD)/install_manifest.txt: nothing installed from here"; exit 1; }
 	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -r -d '\n' rm -f --
-	sed -n 's|^|$(DESTDIR)|; s|/doc/ombrel/.*|/doc/ombrel|p; s|/doc/ombrel$$|/doc/ombrel/docs|p' \
-	  $(BUILD)/install_manifest.txt | sort -ru | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | while read -r f || [ -n "$$f" ]; do \
+	  d=$${f%/*}; while case $$d in */ombrel|*/ombrel/*) true;; *) false;; esac; do echo "$$d"; d=$${d%/*}; done; \
+	done | sort -ru | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
 
 # $(BUILD)/ombrel_<version>_<arch>.deb
 package: configure
-	@cmake --build $(BUILD) -j$(JOBS) --target ombrel manpage
+	@cmake --build $(BUILD) -j$(JOBS) --target $(INSTALLED_TARGETS)
 	cd $(BUILD) && cpack -G DEB
 
 clean:

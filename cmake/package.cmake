@@ -31,4 +31,19 @@ else()
   # Otherwise the dependencies are those of the libraries actually linked.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+# lintian's overrides, each with its reason, go into the package only: an
+# install elsewhere has no use for them. The staged tree is complete when the
+# pre-build script runs.
+if(OMBREL_STATIC)
+  set(OMBREL_STATIC_OVERRIDE "# A static-pie program: position-independent, so of the type of a shared
+# library, but it has no interpreter and links against nothing.
+ombrel: shared-library-lacks-prerequisites [usr/bin/ombrel]")
+else()
+  set(OMBREL_STATIC_OVERRIDE "")
+endif()
+configure_file(packaging/lintian-overrides.in ${PROJECT_BINARY_DIR}/packaging/lintian-overrides @ONLY)
+set(OMBREL_LINTIAN_OVERRIDES ${PROJECT_BINARY_DIR}/packaging/lintian-overrides)
+configure_file(cmake/package-overrides.cmake.in ${PROJECT_BINARY_DIR}/packaging/package-overrides.cmake @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/packaging/package-overrides.cmake)
 include(CPack)
