@@ -92,7 +92,8 @@ int runWorkflow(const wizard::model& final, const std::optional<Owner>& owner) {
   base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGTERM, SIGHUP});
   termios settings{};
   const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &settings) == 0;
-  const int status = launch(final, final.catalog, stdout, stderr, owner, stop ? stop.value().get() : nullptr);
+  const int status = launch(final, final.catalog, stdout, stderr, owner, stop ? stop.value().get() : nullptr,
+                            backend::rootByHere());
   if (const int signal = stop ? stop.value()->received() : 0) {
     flushOutput(stdout);
     std::fflush(stderr);

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,14 +24,97 @@ using backend::ProcessError;
 using backend::Sudo;
 using Outcome = std::optional<ProcessError>;
 
+// One step of a workflow as planned before any runs; a step with a note only
+// prints it.
+struct PlannedStep {
+  std::string option;
+  Sudo sudo = Sudo::no;
+  std::vector<std::string> extra;
+  std::string note;
+};
+using Plan = std::vector<PlannedStep>;
+
+// --enable-services once under sudo for system services, once without for
+// user services; the ids themselves travel in the selection file.
+void planServices(Plan& plan, const records::selection& s, const records::catalog& catalog) {
+  bool anySystem = false, anyUser = false;
+  if (s.Services) {
+    for (const std::string& id : *s.Services) {
+      std::string scope;
+      if (catalog.Services) {
+        auto entry = catalog.Services->find(id);
+        if (entry != catalog.Services->end()) scope = entry->second.Scope;
+      }
+      anySystem = anySystem || scope == "system";
+      anyUser = anyUser || scope == "user";
+    }
+  }
+  if (anySystem) plan.push_back({"--enable-services", Sudo::yes, {}, {}});
+  if (anyUser) plan.push_back({"--enable-services", Sudo::no, {}, {}});
+  if (!anySystem && !anyUser) plan.push_back({{}, Sudo::no, {}, "No services selected."});
+}
+
+// Every condition rests on the selection alone, so the whole sequence is
+// known before the first step runs.
+void planFullRestore(Plan& plan, const records::selection& s, const records::catalog& catalog) {
+  auto some = [](const records::TextList& list) { return list && !list->empty(); };
+  const bool changesBootloader = records::changesBootloader(catalog, s);
+  plan.push_back({"--check-configs", Sudo::no, {}, {}});
+  if (some(s.Groups) || some(s.Extras) || some(s.Flatpaks) || some(s.Services) || changesBootloader) {
+    plan.push_back({"--install-packages", Sudo::yes, {}, {}});
+  }
+  if (some(s.Flatpaks)) plan.push_back({"--install-flatpaks", Sudo::no, {}, {}});
+  if (some(s.Services)) planServices(plan, s, catalog);
+  if (some(s.Configs)) plan.push_back({"--apply-configs", Sudo::no, {}, {}});
+  if (changesBootloader) plan.push_back({"--deploy-bootloader", Sudo::yes, {}, {}});
+}
+
+Plan planOf(wizard::Workflow workflow, const wizard::model& final, const records::catalog& catalog) {
+  using wizard::Workflow;
+  Plan plan;
+  switch (workflow) {
+    case Workflow::configs: plan.push_back({"--apply-configs", Sudo::no, {}, {}}); break;
+    case Workflow::updateConfigs: plan.push_back({"--apply-configs", Sudo::no, {"--update"}, {}}); break;
+    case Workflow::bootloader: plan.push_back({"--deploy-bootloader", Sudo::yes, {}, {}}); break;
+    case Workflow::flatpaks: plan.push_back({"--install-flatpaks", Sudo::no, {}, {}}); break;
+    case Workflow::packages: plan.push_back({"--install-packages", Sudo::yes, {}, {}}); break;
+    case Workflow::services: planServices(plan, final.selection, catalog); break;
+    case Workflow::restoreBackup: plan.push_back({"--restore-backup", Sudo::no, {final.backupID}, {}}); break;
+    case Workflow::acceptProposal: plan.push_back({"--accept-proposal", Sudo::no, {final.proposalID}, {}}); break;
+    case Workflow::saveDevice: plan.push_back({"--save-device", Sudo::no, {final.deviceName}, {}}); break;
+    case Workflow::restore: planFullRestore(plan, final.selection, catalog); break;
+    case Workflow::none: break;
+  }
+  return plan;
+}
+
+// The options of the planned steps that need root, each once, in order.
+std::vector<std::string> needingRoot(const Plan& plan) {
+  std::vector<std::string> options;
+  for (const PlannedStep& step : plan) {
+    if (step.sudo == Sudo::yes && std::find(options.begin(), options.end(), step.option) == options.end()) {
+      options.push_back(step.option);
+    }
+  }
+  return options;
+}
+
+std::string rootRefusal(std::string_view workflow, const std::vector<std::string>& options) {
+  std::string names;
+  for (const std::string& option : options) names += (names.empty() ? "" : ", ") + option;
+  return "Cannot run the " + std::string(workflow) + " workflow: " + names +
+         (options.size() == 1 ? " needs" : " need") +
+         " root, and sudo is not on PATH. Install sudo, or run Ombrel as root.";
+}
+
 // Runs the backend's workflow steps for one run: every step gets the saved
 // selection and the same run id.
 class StepRunner {
  public:
   StepRunner(std::string repo, std::string selectionPath, std::string runID, std::FILE* out,
-             const StopSignals* stop)
+             const StopSignals* stop, backend::RootBy rootBy)
       : repo_(std::move(repo)), selectionPath_(std::move(selectionPath)), runID_(std::move(runID)),
-        out_(out), stop_(stop) {}
+        out_(out), stop_(stop), rootBy_(rootBy) {}
 
   // Whether a signal asked the program to end: no step starts after that.
   bool stopping() const { return stop_ != nullptr && stop_->received() != 0; }
@@ -41,51 +125,19 @@ class StepRunner {
     flushOutput(out_);
     if (out_ != stdout) flushOutput(stdout);
     std::fflush(stderr);
-    return backend::runAttached(backend::step(repo_, selectionPath_, runID_, option, sudo, extra),
+    return backend::runAttached(backend::step(repo_, selectionPath_, runID_, option, sudo, extra, rootBy_),
                                 stop_ != nullptr ? stop_->fd() : -1);
   }
 
-  // Runs --enable-services once under sudo for system services, once without for
-  // user services; the ids themselves travel in the selection file.
-  Outcome enableServices(const records::selection& s, const records::catalog& catalog) {
-    bool anySystem = false, anyUser = false;
-    if (s.Services) {
-      for (const std::string& id : *s.Services) {
-        std::string scope;
-        if (catalog.Services) {
-          auto entry = catalog.Services->find(id);
-          if (entry != catalog.Services->end()) scope = entry->second.Scope;
-        }
-        anySystem = anySystem || scope == "system";
-        anyUser = anyUser || scope == "user";
+  // The steps in order, up to the first failure.
+  Outcome run(const Plan& plan) {
+    for (const PlannedStep& step : plan) {
+      if (!step.note.empty()) {
+        std::fprintf(out_, "%s\n", step.note.c_str());
+        continue;
       }
+      if (Outcome failed = runStep(step.option, step.sudo, step.extra)) return failed;
     }
-    if (anySystem) {
-      if (Outcome failed = runStep("--enable-services", Sudo::yes)) return failed;
-    }
-    if (anyUser) return runStep("--enable-services", Sudo::no);
-    if (!anySystem) std::fprintf(out_, "No services selected.\n");
-    return std::nullopt;
-  }
-
-  Outcome fullRestore(const records::selection& s, const records::catalog& catalog) {
-    auto some = [](const records::TextList& list) { return list && !list->empty(); };
-    const bool changesBootloader = records::changesBootloader(catalog, s);
-    if (Outcome failed = runStep("--check-configs", Sudo::no)) return failed;
-    if (some(s.Groups) || some(s.Extras) || some(s.Flatpaks) || some(s.Services) ||
-        changesBootloader) {
-      if (Outcome failed = runStep("--install-packages", Sudo::yes)) return failed;
-    }
-    if (some(s.Flatpaks)) {
-      if (Outcome failed = runStep("--install-flatpaks", Sudo::no)) return failed;
-    }
-    if (some(s.Services)) {
-      if (Outcome failed = enableServices(s, catalog)) return failed;
-    }
-    if (some(s.Configs)) {
-      if (Outcome failed = runStep("--apply-configs", Sudo::no)) return failed;
-    }
-    if (changesBootloader) return runStep("--deploy-bootloader", Sudo::yes);
     return std::nullopt;
   }
 
@@ -93,26 +145,8 @@ class StepRunner {
   std::string repo_, selectionPath_, runID_;
   std::FILE* out_;
   const StopSignals* stop_;
+  backend::RootBy rootBy_;
 };
-
-Outcome runWorkflow(StepRunner& steps, wizard::Workflow workflow, const wizard::model& final,
-                    const records::catalog& catalog) {
-  using wizard::Workflow;
-  switch (workflow) {
-    case Workflow::configs: return steps.runStep("--apply-configs", Sudo::no);
-    case Workflow::updateConfigs: return steps.runStep("--apply-configs", Sudo::no, {"--update"});
-    case Workflow::bootloader: return steps.runStep("--deploy-bootloader", Sudo::yes);
-    case Workflow::flatpaks: return steps.runStep("--install-flatpaks", Sudo::no);
-    case Workflow::packages: return steps.runStep("--install-packages", Sudo::yes);
-    case Workflow::services: return steps.enableServices(final.selection, catalog);
-    case Workflow::restoreBackup: return steps.runStep("--restore-backup", Sudo::no, {final.backupID});
-    case Workflow::acceptProposal: return steps.runStep("--accept-proposal", Sudo::no, {final.proposalID});
-    case Workflow::saveDevice: return steps.runStep("--save-device", Sudo::no, {final.deviceName});
-    case Workflow::restore: return steps.fullRestore(final.selection, catalog);
-    case Workflow::none: break;
-  }
-  return std::nullopt;
-}
 
 int report(std::FILE* err, const std::string& text) {
   std::fprintf(err, "%s\n", text.c_str());
@@ -138,7 +172,7 @@ std::string makeRunID() {
 }
 
 int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
-           std::FILE* err, std::optional<Owner> owner, const StopSignals* stop) {
+           std::FILE* err, std::optional<Owner> owner, const StopSignals* stop, backend::RootBy rootBy) {
   if (!final.done) return 0;
 
   const std::string selectionPath = selectionPathOf(final.repo);
@@ -154,14 +188,23 @@ int launch(const wizard::model& final, const records::catalog& catalog, std::FIL
   std::fputc('\n', out);
   std::fprintf(out, "\nSaved selection: %s\n", selectionPath.c_str());
 
-  StepRunner steps(final.repo, selectionPath, makeRunID(), out, stop);
+  StepRunner steps(final.repo, selectionPath, makeRunID(), out, stop, rootBy);
   const wizard::Action* action = wizard::actionNamed(final.action);
   const wizard::Workflow workflow = action != nullptr ? action->workflow : wizard::Workflow::none;
   if (workflow == wizard::Workflow::none) {
     std::fprintf(out, "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n");
     return 0;
   }
-  Outcome failed = runWorkflow(steps, workflow, final, catalog);
+  const Plan plan = planOf(workflow, final, catalog);
+  // Without sudo and without root, a step that needs root would fail halfway
+  // through the workflow: nothing runs instead.
+  if (rootBy == backend::RootBy::missing) {
+    if (const std::vector<std::string> options = needingRoot(plan); !options.empty()) {
+      const std::string_view name = action->summary.empty() ? std::string_view("chosen") : action->summary;
+      return report(err, rootRefusal(name, options));
+    }
+  }
+  Outcome failed = steps.run(plan);
   // Asked to end: the caller ends by that signal, and no summary is owed.
   if (steps.stopping()) return 1;
   if (action->summary.empty()) return failed ? report(err, failed->text) : 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/files.hpp"
+#include "backend/backend.hpp"
 #include "records/records.hpp"
 #include "wizard/model.hpp"
 
@@ -23,8 +24,11 @@ std::string makeRunID();
 // the real terminal. What it saves belongs to `owner` when given (see
 // replaceFile). Once `stop` has caught a signal, its signal is passed on to the
 // running step, no further step or summary runs, and the caller is to end by
-// that signal. Returns the exit status: 0, 1 or 130.
+// that signal. The steps that need root get it as `rootBy` says; when it
+// cannot be had and the workflow has such a step, one line on `err` names
+// them and nothing runs. Returns the exit status: 0, 1 or 130.
 int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
-           std::FILE* err, std::optional<Owner> owner = std::nullopt, const StopSignals* stop = nullptr);
+           std::FILE* err, std::optional<Owner> owner = std::nullopt, const StopSignals* stop = nullptr,
+           backend::RootBy rootBy = backend::RootBy::sudo);
 
 }  // namespace app

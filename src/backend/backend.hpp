@@ -18,14 +18,34 @@ struct CommandLine {
 
 enum class Sudo { no, yes };
 
+// How the steps that need root get it.
+enum class RootBy {
+  sudo,     // through the program sudo
+  direct,   // already root and no sudo to be had: the same command line without the sudo word
+  missing,  // neither: a step that needs root cannot run
+};
+
+// sudo when `sudoFound`, whoever we are: where sudo is there nothing changes,
+// also for root. Otherwise direct for root, missing for anyone else.
+RootBy rootBy(bool root, bool sudoFound);
+
+// Whether the PATH search that starts children finds `program` as an
+// executable regular file.
+bool foundOnPath(const std::string& program);
+
+// rootBy for this process: its effective user and sudo on its PATH.
+RootBy rootByHere();
+
 // `repo` joined with "lib/rice.py".
 std::string scriptPath(std::string_view repo);
 // python3 <script> <options...>
 CommandLine query(std::string_view repo, std::vector<std::string> options);
 // A workflow step: [sudo] python3 <script> --selection <selectionPath> --run-id <runID>
-// <option> <extra...>
+// <option> <extra...>. A step under sudo drops the sudo word when `by` is
+// direct.
 CommandLine step(std::string_view repo, std::string_view selectionPath, std::string_view runID,
-                 std::string_view option, Sudo sudo, const std::vector<std::string>& extra);
+                 std::string_view option, Sudo sudo, const std::vector<std::string>& extra,
+                 RootBy by = RootBy::sudo);
 
 // Why a child failed. `text` is one of the fixed forms: "exit status N",
 // "signal: NAME", or the reason it could not start. `exitStatus` is set only for

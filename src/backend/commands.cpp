@@ -21,11 +21,11 @@ CommandLine query(std::string_view repo, std::vector<std::string> options) {
 }
 
 CommandLine step(std::string_view repo, std::string_view selectionPath, std::string_view runID,
-                 std::string_view option, Sudo sudo, const std::vector<std::string>& extra) {
+                 std::string_view option, Sudo sudo, const std::vector<std::string>& extra, RootBy by) {
   std::vector<std::string> arguments{scriptPath(repo),     "--selection", std::string(selectionPath),
                                      "--run-id",           std::string(runID), std::string(option)};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  if (sudo == Sudo::no) return {"python3", std::move(arguments)};
+  if (sudo == Sudo::no || by == RootBy::direct) return {"python3", std::move(arguments)};
   arguments.insert(arguments.begin(), "python3");
   return {"sudo", std::move(arguments)};
 }

@@ -28,24 +28,6 @@ bool moveAboveStandard(base::Descriptor& d) {
   return true;
 }
 
-// Where PATH says to look for `program`, in order; the name itself when it
-// holds a slash.
-std::vector<std::string> candidatesFor(const std::string& program) {
-  if (program.find('/') != std::string::npos) return {program};
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path != nullptr ? path : "/bin:/usr/bin";
-  std::vector<std::string> candidates;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    // An empty entry is the working directory.
-    candidates.push_back((dir.empty() ? std::string(".") : dir) + "/" + program);
-    if (end == std::string::npos) return candidates;
-    start = end + 1;
-  }
-}
-
 // Everything the child needs, prepared by the parent: between vfork and exec
 // the child shares our memory and may only make async-signal-safe calls.
 struct ChildPlan {
@@ -122,6 +104,22 @@ __attribute__((noinline)) pid_t startChild(const ChildPlan& plan) {
 }
 
 }  // namespace
+
+std::vector<std::string> candidatesFor(const std::string& program) {
+  if (program.find('/') != std::string::npos) return {program};
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path != nullptr ? path : "/bin:/usr/bin";
+  std::vector<std::string> candidates;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // An empty entry is the working directory.
+    candidates.push_back((dir.empty() ? std::string(".") : dir) + "/" + program);
+    if (end == std::string::npos) return candidates;
+    start = end + 1;
+  }
+}
 
 std::optional<int> makePipe(Pipe& p) {
   int fds[2];

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct SpawnSetup {
   // program is gone, however it went.
   bool dieWithParent = false;
 };
+
+// Where a PATH search looks for `program`, in order; the name itself when it
+// holds a slash. An empty PATH entry is the working directory.
+std::vector<std::string> candidatesFor(const std::string& program);
 
 // Spawns `command` through PATH with default signal dispositions for the
 // signals we catch and an empty signal mask. Returns the child's pid, or the

@@ -3,12 +3,17 @@
 #include "app/workflow.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "backend/backend.hpp"
 #include "support/files.hpp"
 
 namespace {
@@ -251,6 +256,85 @@ TEST(Workflow, FullRestoreByTheOfferedBootloaders) {
     const int status = app::launch(m, catalog, out.file(), err.file());
     EXPECT_EQ(status, 0) << err.text();
     EXPECT_EQ(stepsOf(Outcome{status, out.text(), err.text(), readCalls(repo.log)}), c.steps);
+  }
+}
+
+// Where sudo is missing: root runs the steps that need it directly, with the
+// same command line less the sudo word; anyone else gets one line naming them
+// and no step runs, after the selection is saved. Where sudo is there, root
+// and users alike go through it. The root decision is injected; sudo is
+// looked up on the PATH the steps get.
+TEST(Workflow, StepsThatNeedRootWithAndWithoutSudo) {
+  const auto everything = [](records::selection& s) {
+    s.Groups = List{"base"};
+    s.Services = List{"audio", "network"};
+    s.Configs = List{"kitty"};
+    s.Bootloader = "limine";
+  };
+  const auto userServices = [](records::selection& s) { s.Services = List{"audio"}; };
+  const auto bothServices = [](records::selection& s) { s.Services = List{"audio", "network"}; };
+  const auto none = [](records::selection&) {};
+  struct Case {
+    const char* name;
+    bool root;
+    bool sudoOnPath;
+    std::string action;
+    std::function<void(records::selection&)> choose;
+    List steps;
+    std::string err;
+    int status;
+  };
+  const List everyStepDirect = {"user --check-configs", "user --install-packages", "user --enable-services",
+                                "user --enable-services", "user --apply-configs", "user --deploy-bootloader",
+                                "user --summary --workflow restore"};
+  const List everyStepSudo = {"user --check-configs", "sudo --install-packages", "sudo --enable-services",
+                              "user --enable-services", "user --apply-configs", "sudo --deploy-bootloader",
+                              "user --summary --workflow restore"};
+  const std::string tail = " root, and sudo is not on PATH. Install sudo, or run Ombrel as root.\n";
+  const Case cases[] = {
+      {"root without sudo: restore runs directly", true, false, "r", everything, everyStepDirect, "", 0},
+      {"root without sudo: bootloader", true, false, "b", none,
+       {"user --deploy-bootloader", "user --summary --workflow boot"}, "", 0},
+      {"root with sudo: as always", true, true, "r", everything, everyStepSudo, "", 0},
+      {"user with sudo: as always", false, true, "i", none,
+       {"sudo --install-packages", "user --summary --workflow packages"}, "", 0},
+      {"user without sudo: restore refused", false, false, "r", everything, {},
+       "Cannot run the restore workflow: --install-packages, --enable-services, --deploy-bootloader need" + tail, 1},
+      {"user without sudo: packages refused", false, false, "i", none, {},
+       "Cannot run the packages workflow: --install-packages needs" + tail, 1},
+      {"user without sudo: system services refused", false, false, "v", bothServices, {},
+       "Cannot run the services workflow: --enable-services needs" + tail, 1},
+      {"user without sudo: user services run", false, false, "v", userServices,
+       {"user --enable-services", "user --summary --workflow services"}, "", 0},
+      {"user without sudo: a restore with no root step runs", false, false, "r", none,
+       {"user --check-configs", "user --summary --workflow restore"}, "", 0},
+      {"user without sudo: configs run", false, false, "a", none,
+       {"user --apply-configs", "user --summary --workflow configs"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRepo repo;
+    // Only python3 to be found, and the fake sudo where the case has one.
+    const std::string bin = repo.dir / "bin";
+    ::mkdir(bin.c_str(), 0755);
+    ASSERT_EQ(::symlink("/usr/bin/python3", (bin + "/python3").c_str()), 0);
+    std::string path = bin;
+    if (c.sudoOnPath) path = fixtures + "/app/bin:" + path;
+    testsupport::ScopedEnv onlyThese("PATH", path);
+    ASSERT_EQ(backend::foundOnPath("sudo"), c.sudoOnPath);
+
+    wizard::model m = repo.finalModel(c.action);
+    c.choose(m.selection);
+    testsupport::CapturedFile out, err;
+    const int status = app::launch(m, serviceCatalog(), out.file(), err.file(), std::nullopt, nullptr,
+                                   backend::rootBy(c.root, backend::foundOnPath("sudo")));
+    const Outcome run{status, out.text(), err.text(), readCalls(repo.log)};
+    EXPECT_EQ(stepsOf(run), c.steps);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+    // Saved and announced first, in every case.
+    EXPECT_TRUE(testsupport::readFile(repo.selectionPath()).has_value());
+    EXPECT_EQ(run.out.rfind("the plan\n\nSaved selection: " + repo.selectionPath() + "\n", 0), 0u) << run.out;
   }
 }
 

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "backend/backend.hpp"
+#include "support/files.hpp"
 
 namespace backend {
 namespace {
@@ -64,7 +70,72 @@ TEST(CommandLines, StepsCarrySelectionAndRunIDBeforeTheirOption) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(step("/r", path, id, c.option, c.sudo, c.extra), c.expected);
+    EXPECT_EQ(step("/r", path, id, c.option, c.sudo, c.extra, RootBy::sudo), c.expected);
+    // Root without sudo: the same line less the sudo word; a plain step is unchanged.
+    EXPECT_EQ(step("/r", path, id, c.option, c.sudo, c.extra, RootBy::direct), plain([&] {
+                std::vector<std::string> tail{c.option};
+                tail.insert(tail.end(), c.extra.begin(), c.extra.end());
+                return tail;
+              }()));
   }
+}
+
+TEST(RootBy, SudoWhereItIsRootOrNothingWhereItIsNot) {
+  struct Case {
+    bool root, sudoFound;
+    RootBy expected;
+  };
+  const Case cases[] = {
+      {true, true, RootBy::sudo},
+      {false, true, RootBy::sudo},
+      {true, false, RootBy::direct},
+      {false, false, RootBy::missing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.root ? "root" : "user") + (c.sudoFound ? " with sudo" : " without sudo"));
+    EXPECT_EQ(rootBy(c.root, c.sudoFound), c.expected);
+  }
+}
+
+// The lookup follows the PATH search that starts children: each entry in
+// order, an empty one for the working directory; only an executable regular
+// file counts.
+TEST(FoundOnPath, OnlyAnExecutableFileInAPathEntry) {
+  testsupport::ScratchDir dir;
+  const std::string good = dir / "good", plain = dir / "plain", folder = dir / "folder";
+  for (const std::string& d : {good, plain, folder}) ::mkdir(d.c_str(), 0755);
+  testsupport::writeFile(good + "/tool", "#!/bin/sh\n", 0755);
+  testsupport::writeFile(plain + "/tool", "#!/bin/sh\n", 0644);
+  ::mkdir((folder + "/tool").c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string program;
+    bool found;
+  };
+  const Case cases[] = {
+      {"in the only entry", good, "tool", true},
+      {"in a later entry", folder + ":" + plain + ":" + good, "tool", true},
+      {"not executable", plain, "tool", false},
+      {"a folder of that name", folder, "tool", false},
+      {"another name", good, "sudo", false},
+      {"an empty PATH entry is the working directory", ":" + plain, "tool", false},
+      {"a name with a slash is itself", plain, good + "/tool", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScopedEnv path("PATH", c.path);
+    EXPECT_EQ(foundOnPath(c.program), c.found);
+  }
+  // The empty entry finds what the working directory holds.
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(good.c_str()), 0);
+  {
+    testsupport::ScopedEnv path("PATH", plain + ":");
+    EXPECT_TRUE(foundOnPath("tool"));
+  }
+  ASSERT_EQ(::chdir(previous), 0);
 }
 
 }  // namespace
