@@ -23,6 +23,7 @@ struct RepoFacts {
   Owner repoOwner;                      // of the repository root folder
   std::optional<std::string> sudoUid;   // SUDO_UID, when set and not empty
   std::optional<std::string> safeRepo;  // "*", or the variable's path made canonical
+  std::optional<std::string> ownerName; // the owner's user name, when the user database has one
 };
 
 // Who what Ombrel saves must belong to: nothing when not running as root; the

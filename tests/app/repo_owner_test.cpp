@@ -54,11 +54,24 @@ TEST(CheckRepoOwner, WhoMayRunWhichRepository) {
 }
 
 TEST(CheckRepoOwner, TheRefusalIsOneLineNamingTheOwnerAndTheOverride) {
-  const base::Result<std::optional<Owner>> got = app::checkRepoOwner(app::RepoFacts{0, kRepo, kNobody, "1000", {}});
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().text,
-            "Refusing to run the repository /home/ada/rice as root: it belongs to uid 65534. "
-            "Run Ombrel as that user, or set OMBREL_SAFE_REPO=/home/ada/rice to trust it.");
+  struct Case {
+    const char* name;
+    std::optional<std::string> ownerName;
+    std::string owner;
+  };
+  const Case cases[] = {
+      {"the owner by name, then its number", "nobody", "nobody (uid 65534)"},
+      {"a uid the user database lacks: the number alone", std::nullopt, "uid 65534"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const base::Result<std::optional<Owner>> got =
+        app::checkRepoOwner(app::RepoFacts{0, kRepo, kNobody, "1000", {}, c.ownerName});
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text,
+              "Refusing to run the repository /home/ada/rice as root: it belongs to " + c.owner +
+                  ". Run Ombrel as that user, or set OMBREL_SAFE_REPO=/home/ada/rice to trust it.");
+  }
 }
 
 }  // namespace

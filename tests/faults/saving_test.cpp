@@ -2,6 +2,7 @@
 // disk is full: the old file stays as it was, the error is clear, the status 1.
 // What is saved is never writable by others, and root saves only for the
 // repository's owner.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,9 +161,13 @@ TEST(Saving, RootInAnotherUsersRepository) {
       ASSERT_TRUE(status);
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
       const std::string root = std::filesystem::canonical(repo.root());
-      EXPECT_EQ(term.normalScreenText(), "Refusing to run the repository " + root +
-                                             " as root: it belongs to uid 65534. Run Ombrel as that "
-                                             "user, or set OMBREL_SAFE_REPO=" + root + " to trust it.\n");
+      // By name where the user database has one ("nobody" on most systems), then the number.
+      const struct passwd* entry = ::getpwuid(kOwner);
+      const std::string owner =
+          entry != nullptr ? std::string(entry->pw_name) + " (uid 65534)" : std::string("uid 65534");
+      EXPECT_EQ(term.normalScreenText(), "Refusing to run the repository " + root + " as root: it belongs to " +
+                                             owner + ". Run Ombrel as that user, or set OMBREL_SAFE_REPO=" +
+                                             root + " to trust it.\n");
       EXPECT_TRUE(repo.calls().empty()) << "the backend ran";
       EXPECT_FALSE(std::filesystem::exists(repo.root() + "/local"));
       continue;
