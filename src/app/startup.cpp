@@ -1,5 +1,9 @@
 #include "app/startup.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "app/files.hpp"
 #include "app/tail.hpp"
 #include "backend/backend.hpp"
@@ -28,28 +32,41 @@ std::string catalogueFailure(const backend::ProcessError& error, std::string_vie
   return "Cannot load the installer catalogue: " + error.text + indentedPlainLines(errors, kCatalogueErrorLines);
 }
 
-// The first error of a declaration that does not fit its catalogue; the
-// checker lists every one.
+// The one line under a catalogue that does not decode or does not fit its
+// declaration: the checker says where, and lists every problem.
+constexpr std::string_view kCheckHint = "\n  ombrel --check lists the details";
+
+// The first error of a declaration that does not fit its catalogue, and the
+// checker, which lists every one.
 std::string offersFailure(const std::vector<std::string>& errors) {
   std::string text = "Cannot load the installer catalogue: " + tui::safeLine(errors.front(), tui::Colours::drop);
-  if (errors.size() > 1) {
-    const std::size_t more = errors.size() - 1;
-    text += "\n  and " + std::to_string(more) + " more " + (more == 1 ? "error" : "errors") +
-            " in its offers; ombrel --check lists them all";
-  }
-  return text;
+  if (errors.size() == 1) return text + std::string(kCheckHint);
+  const std::size_t more = errors.size() - 1;
+  return text + "\n  and " + std::to_string(more) + " more " + (more == 1 ? "error" : "errors") +
+         " in its offers; ombrel --check lists them all";
+}
+
+// Started outside a repository, python3 would only say that it cannot open a
+// file; the folder and the way to name another say more.
+base::Status missingScript(std::string_view repo) {
+  const std::string script = backend::scriptPath(repo);
+  struct stat st {};
+  if (::stat(script.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return std::nullopt;
+  return base::Error{"Cannot load the installer catalogue: the folder " + tui::safeLine(std::string(repo), tui::Colours::drop) +
+                     " has no lib/rice.py; start Ombrel in a repository's root folder, or name one with -C FOLDER"};
 }
 
 }  // namespace
 
 base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
+  if (base::Status missing = missingScript(repo)) return *missing;
   backend::Captured run = backend::capture(backend::query(repo, {"--catalog"}), backend::Capture::standardOutput,
                                            cancel, backend::kCatalogueOutputLimit);
   if (run.cancelledBy != 0) return base::Error{"Cannot load the installer catalogue: cancelled"};
   if (run.error) return base::Error{catalogueFailure(*run.error, run.errors)};
 
   records::Decoded<records::catalog> decoded = records::decodeCatalog(run.output);
-  if (decoded.error) return *decoded.error;
+  if (decoded.error) return base::Error{decoded.error->text + std::string(kCheckHint)};
   if (std::vector<std::string> errors = records::offerErrors(decoded.value); !errors.empty()) {
     return base::Error{offersFailure(errors)};
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
@@ -18,6 +19,9 @@
 #include "support/run_program.hpp"
 
 namespace {
+
+// The line under a catalogue that does not decode.
+const std::string kCheckHint = "\n  ombrel --check lists the details";
 
 const char* const catalogScript = R"(#!/usr/bin/env python3
 import json, sys
@@ -53,20 +57,61 @@ TEST(Startup, CatalogueFailures) {
        "Cannot load the installer catalogue: exit status 2"},
       {"killed", "import os, signal\nos.kill(os.getpid(), signal.SIGKILL)\n",
        "Cannot load the installer catalogue: signal: killed"},
-      {"empty output", "pass\n", "", false},
-      {"not JSON", "print('Traceback: oops')\n", "", false},
+      // The decoder's own line, unchanged, and the checker for the details.
+      {"empty output", "pass\n", records::decodeCatalog("").error.value().text + kCheckHint},
+      {"not JSON", "print('Traceback: oops')\n",
+       records::decodeCatalog("Traceback: oops\n").error.value().text + kCheckHint},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Repo repo(c.script);
     base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
     ASSERT_FALSE(start);
-    if (!c.error.empty()) {
-      EXPECT_EQ(start.error().text, c.error);
-    } else {
-      EXPECT_FALSE(start.error().text.empty());
-      EXPECT_EQ(start.error().text.find("Cannot load"), std::string::npos);
+    EXPECT_EQ(start.error().text, c.error);
+  }
+}
+
+// Outside a repository the interpreter is never started: the line names the
+// folder, what it lacks and -C.
+TEST(Startup, OutsideARepository) {
+  struct Case {
+    const char* name;
+    std::function<void(const testsupport::ScratchDir&)> make;
+  };
+  const Case cases[] = {
+      {"an empty folder", [](const testsupport::ScratchDir&) {}},
+      {"a lib folder without the script", [](const testsupport::ScratchDir& d) { ::mkdir((d / "lib").c_str(), 0755); }},
+      {"lib is a file", [](const testsupport::ScratchDir& d) { testsupport::writeFile(d / "lib", "not a folder"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScratchDir dir;
+    c.make(dir);
+    // A python3 that leaves a trace, first on PATH.
+    testsupport::ScratchDir bin;
+    testsupport::writeFile(bin / "python3", "#!/bin/sh\ntouch \"$0.ran\"\nexit 2\n", 0755);
+    testsupport::ScopedEnv path("PATH", bin.path() + ":" + std::string(::getenv("PATH")));
+    const std::string folder = std::filesystem::canonical(dir.path());
+    const std::string expected = "Cannot load the installer catalogue: the folder " + folder +
+                                 " has no lib/rice.py; start Ombrel in a repository's root folder, or name one "
+                                 "with -C FOLDER";
+    base::Result<wizard::model> start = app::loadStartModel(folder);
+    ASSERT_FALSE(start);
+    EXPECT_EQ(start.error().text, expected);
+
+    // The program, in that folder and pointed at it from elsewhere.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-C", folder, "--run", "restore"}}) {
+      const testsupport::Ran ran = testsupport::runProgram([&] {
+        std::vector<std::string> argv{OMBREL_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+      }(), args.empty() ? folder : bin.path());
+      EXPECT_EQ(ran.status, 1);
+      EXPECT_EQ(ran.out, "");
+      EXPECT_EQ(ran.err, expected + "\n");
     }
+    EXPECT_FALSE(std::filesystem::exists(bin / "python3.ran")) << "the interpreter ran";
+    EXPECT_FALSE(std::filesystem::exists(dir / "local"));
   }
 }
 
@@ -121,7 +166,7 @@ TEST(Startup, CatalogueFollowedByAPause) {
     if (c.error == "decode") {
       const auto whole = records::decodeCatalog(all);
       ASSERT_TRUE(whole.error);
-      EXPECT_EQ(start.error().text, whole.error->text);
+      EXPECT_EQ(start.error().text, whole.error->text + kCheckHint);
     } else {
       EXPECT_EQ(start.error().text, c.error);
     }
@@ -299,12 +344,11 @@ TEST(Program, CatalogueFailureLines) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.err, "Cannot load the installer catalogue: exit status 2\n");
 
+  // The decoder's line, then one that points to the checker.
   Repo empty("pass\n");
   ran = runProgram(empty.dir.path(), {});
   EXPECT_EQ(ran.status, 1);
-  ASSERT_FALSE(ran.err.empty());
-  EXPECT_EQ(ran.err.back(), '\n');
-  EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1);  // one line
+  EXPECT_EQ(ran.err, records::decodeCatalog("").error.value().text + kCheckHint + "\n");
 }
 
 // A catalogue that declares its presets: a saved selection is restored when
@@ -364,7 +408,7 @@ TEST(Startup, DeclarationErrorsStopIt) {
   };
   const Case cases[] = {
       {"one error", R"({"extras": ["steam"]})",
-       "Cannot load the installer catalogue: offers: extras: \"steam\" is not in the catalogue's extras"},
+       "Cannot load the installer catalogue: offers: extras: \"steam\" is not in the catalogue's extras" + kCheckHint},
       {"three errors", R"({"version": 2, "extras": ["steam"], "services": ["cups"]})",
        "Cannot load the installer catalogue: offers: version 2 is not supported (this Ombrel reads version 1)\n"
        "  and 2 more errors in its offers; ombrel --check lists them all"},
@@ -383,8 +427,8 @@ TEST(Startup, DeclarationErrorsStopIt) {
   Repo repo("import json\nprint(json.dumps({\"offers\": {\"extras\": [\"steam\"]}}))\n");
   const Ran ran = runProgram(repo.dir.path(), {});
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.err,
-            "Cannot load the installer catalogue: offers: extras: \"steam\" is not in the catalogue's extras\n");
+  EXPECT_EQ(ran.err, "Cannot load the installer catalogue: offers: extras: \"steam\" is not in the catalogue's extras" +
+                         kCheckHint + "\n");
 }
 
 }  // namespace

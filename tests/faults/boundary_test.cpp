@@ -254,7 +254,7 @@ TEST(ForeignBackend, AFailedCatalogueSaysWhy) {
   last20.push_back("Error: redbellevil");
   const Case cases[] = {
       {"traceback and exit status 1", kPrelude + traceback, "Cannot load the installer catalogue: exit status 1", last20},
-      {"no repository here", std::nullopt, "Cannot load the installer catalogue: exit status 2", {}},
+      {"no repository here", std::nullopt, "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,7 +277,12 @@ TEST(ForeignBackend, AFailedCatalogueSaysWhy) {
     std::vector<std::string> lines = split(testsupport::plainText(raw), '\n');
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], c.firstLine);
+    // Without a script, the folder and the way to name another; the interpreter never runs.
+    const std::string firstLine =
+        c.body ? c.firstLine
+               : "Cannot load the installer catalogue: the folder " + std::filesystem::canonical(repo.root()).string() +
+                     " has no lib/rice.py; start Ombrel in a repository's root folder, or name one with -C FOLDER";
+    EXPECT_EQ(lines[0], firstLine);
     std::vector<std::string> shown;
     for (std::size_t i = 1; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].rfind("  ", 0), 0u) << lines[i];
@@ -286,10 +291,7 @@ TEST(ForeignBackend, AFailedCatalogueSaysWhy) {
     if (c.body) {
       EXPECT_EQ(shown, c.shown);
     } else {
-      // The interpreter's own words, whatever its version says exactly.
-      ASSERT_EQ(shown.size(), 1u) << testsupport::plainText(raw);
-      EXPECT_NE(shown[0].find("can't open file"), std::string::npos) << shown[0];
-      EXPECT_NE(shown[0].find("lib/rice.py"), std::string::npos) << shown[0];
+      EXPECT_EQ(shown, std::vector<std::string>{}) << testsupport::plainText(raw);
     }
   }
 }
