@@ -49,6 +49,36 @@ class Failure(Exception):
     """A failure reported on standard error with exit status 1."""
 
 
+class Declined(Exception):
+    """The user said no: the step changed nothing, exit status 130."""
+
+
+# The lines that open a step's output, until they are printed.
+HEADING = []
+
+
+def confirm(question):
+    """Asks `question` on the terminal and goes on only on "y" or "yes".
+
+    Enter alone, any other answer, end of input and Ctrl+C all decline.
+    Without a terminal on standard input there is nobody to ask: the caller
+    that ran the step without one asked for the step itself, and it goes on."""
+    if not sys.stdin.isatty():
+        return
+    if HEADING:
+        emit(HEADING)
+        HEADING.clear()
+    sys.stdout.write("%s [y/N] " % question)
+    sys.stdout.flush()
+    try:
+        answer = sys.stdin.readline()
+    except KeyboardInterrupt:
+        sys.stdout.write("\n")
+        answer = ""
+    if answer.strip().lower() not in ("y", "yes"):
+        raise Declined()
+
+
 def load(name):
     with open(os.path.join(DATA, name), encoding="utf-8") as f:
         return json.load(f)
@@ -286,9 +316,13 @@ def step_install_flatpaks(selection, cat, args):
 def step_enable_services(selection, cat, args):
     scopes = services_by_scope(selection, cat)
     # Ombrel runs this step under sudo for the system services and without it
-    # for the user services; plain root without sudo is a user run as well.
-    scope = "system" if os.geteuid() == 0 and "SUDO_UID" in os.environ else "user"
-    chosen = scopes[scope]
+    # for the user services. Root on a system without sudo gets both runs as
+    # root and no SUDO_UID: each is root's own, for both scopes.
+    if os.geteuid() == 0 and "SUDO_UID" not in os.environ:
+        scope, chosen = "system and user", scopes["system"] + scopes["user"]
+    else:
+        scope = "system" if os.geteuid() == 0 else "user"
+        chosen = scopes[scope]
     out = ["Would enable %s services (%s): %s" % (scope, who(), ", ".join(chosen) or "none")]
     for ident in chosen:
         out.append("  %s: %s" % (ident, cat["services"][ident]["label"]))
@@ -323,6 +357,8 @@ def step_deploy_bootloader(selection, cat, args):
 
 def step_restore_backup(selection, cat, args):
     backup = find(load("backups.json"), args.restore_backup, "backup")
+    confirm("Restore backup %s: copy back its %d files, first saving the files that exist now in a new backup?"
+            % (backup["id"], len(backup["files"])))
     out = ["Would restore backup %s (%d files):" % (backup["id"], len(backup["files"]))]
     out += ["  %s" % f for f in backup["files"]]
     return out
@@ -334,6 +370,7 @@ def step_accept_proposal(selection, cat, args):
         raise Failure("proposal %s is stale: %s changed since it was made; check the configs again" % (proposal["id"], proposal["target"]))
     if proposal["status"] == "unchanged":
         return ["Proposal %s changes nothing in %s: nothing to accept." % (proposal["id"], proposal["target"])]
+    confirm("Accept proposal %s and write %s?" % (proposal["id"], proposal["target"]))
     return ["Would accept proposal %s and write %s (%d changed lines)." % (
         proposal["id"], proposal["target"], sum(1 for l in proposal["diff"] if l[:1] in "+-"))]
 
@@ -342,6 +379,8 @@ def step_save_device(selection, cat, args):
     name = args.save_device
     if not name.strip():
         raise Failure("a device preset needs a name")
+    if name in cat["devices"]:
+        confirm("The device preset %s exists. Replace it?" % name)
     preset = dict(selection)
     preset["name"] = name
     devices = saved_devices()
@@ -461,8 +500,11 @@ def run(args):
             raise Failure("run id %r may hold only letters, digits, '.', '_' and '-'" % args.run_id)
         selection = read_selection(args.selection)
         cat = catalog()
-        lines = ["== %s (run %s) ==" % (option, args.run_id)] + describe(selection, args.selection) + fn(selection, cat, args)
-        emit(lines)
+        # What the step is about comes before any question it asks; a step
+        # that fails before asking prints nothing on standard output.
+        HEADING[:] = ["== %s (run %s) ==" % (option, args.run_id)] + describe(selection, args.selection)
+        lines = fn(selection, cat, args)
+        emit(HEADING + lines)
         record(args.run_id, option)
 
 
@@ -474,6 +516,9 @@ def main(argv):
         sys.stdout.flush()
         print("rice.py: %s" % e, file=sys.stderr)
         return 1
+    except Declined:
+        print("Declined: nothing was changed.")
+        return 130
     return 0
 
 

@@ -156,10 +156,31 @@ def proposal_plan(ident):
             "--- %s (installed)" % p["target"], "+++ %s (repository)" % p["target"]] + p["diff"]
 
 
+def confirm(question):
+    """Asks on the terminal before a step changes anything; only "y" or "yes"
+    goes on. A no (Enter alone, end of input, Ctrl+C) ends the step with exit
+    status 130, and Ombrel reports the workflow as cancelled. Without a
+    terminal on standard input nobody can be asked: whoever ran the step that
+    way asked for it, and it goes on."""
+    if not sys.stdin.isatty():
+        return
+    try:
+        answer = input("%s [y/N] " % question)
+    except (EOFError, KeyboardInterrupt):
+        print()
+        answer = ""
+    if answer.strip().lower() not in ("y", "yes"):
+        print("Declined: nothing was changed.")
+        sys.exit(130)
+
+
 def save_device(selection, name):
     # The one write: the selection becomes the device preset `name`, which
-    # the catalogue lists under "devices" from the next start on.
+    # the catalogue lists under "devices" from the next start on. Replacing
+    # one that exists is asked first.
     devices = catalog()["devices"]
+    if name in devices:
+        confirm("The device preset %s exists. Replace it?" % name)
     devices[name] = dict(selection, name=name)
     os.makedirs(os.path.dirname(DEVICES), exist_ok=True)
     with open(DEVICES, "w", encoding="utf-8") as f:
@@ -194,10 +215,16 @@ def step(args, selection):
         return "--apply-configs: would %s the configs %s" % ("update" if args.update else "apply", names("configs"))
     if args.deploy_bootloader:  # under sudo; not run while no bootloader is offered
         return "--deploy-bootloader: this repository deploys no bootloader"
-    if args.restore_backup:
-        return "--restore-backup: would copy back %s" % ", ".join(lookup(BACKUPS, args.restore_backup, "backup"))
-    if args.accept_proposal:
-        return "--accept-proposal: would write %s" % lookup(PROPOSALS, args.accept_proposal, "pending update")["target"]
+    if args.restore_backup:  # asks first
+        files = lookup(BACKUPS, args.restore_backup, "backup")
+        confirm("Restore backup %s and copy back %d files?" % (args.restore_backup, len(files)))
+        return "--restore-backup: would copy back %s" % ", ".join(files)
+    if args.accept_proposal:  # asks first, unless it would change nothing
+        proposal = lookup(PROPOSALS, args.accept_proposal, "pending update")
+        if proposal["status"] == "unchanged":
+            return "--accept-proposal: %s already matches; nothing to do" % proposal["target"]
+        confirm("Accept the update %s and write %s?" % (args.accept_proposal, proposal["target"]))
+        return "--accept-proposal: would write %s" % proposal["target"]
     if args.save_device:
         return save_device(selection, args.save_device)
     return None
