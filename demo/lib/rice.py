@@ -357,8 +357,7 @@ def step_deploy_bootloader(selection, cat, args):
 
 def step_restore_backup(selection, cat, args):
     backup = find(load("backups.json"), args.restore_backup, "backup")
-    confirm("Restore backup %s: copy back its %d files, first saving the files that exist now in a new backup?"
-            % (backup["id"], len(backup["files"])))
+    confirm("Restore backup %s (%d files; the current ones are saved first)?" % (backup["id"], len(backup["files"])))
     out = ["Would restore backup %s (%d files):" % (backup["id"], len(backup["files"]))]
     out += ["  %s" % f for f in backup["files"]]
     return out

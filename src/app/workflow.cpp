@@ -207,7 +207,15 @@ int launch(const wizard::model& final, const records::catalog& catalog, std::FIL
   Outcome failed = steps.run(plan);
   // Asked to end: the caller ends by that signal, and no summary is owed.
   if (steps.stopping()) return 1;
-  if (action->summary.empty()) return failed ? report(err, failed->text) : 0;
+  if (action->summary.empty()) {
+    if (!failed) return 0;
+    // Declined at the step's question: a cancel, as for any other step.
+    if (failed->exitStatus == 130) {
+      std::fprintf(out, "Cancelled. The device preset was not saved.\n");
+      return 130;
+    }
+    return report(err, failed->text);
+  }
 
   std::vector<std::string> summary{"--workflow", std::string(action->summary)};
   if (failed) {

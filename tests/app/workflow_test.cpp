@@ -180,6 +180,8 @@ TEST(Workflow, StepsOfEveryAction) {
        {"user --summary --workflow services"}, 0},
       {"device preset, no summary", "n", none, "", {"user --save-device my-laptop"}, 0},
       {"device preset fails", "n", none, "--save-device=4", {"user --save-device my-laptop"}, 1},
+      {"device preset declined: still no summary", "n", none, "--save-device=130", {"user --save-device my-laptop"},
+       130},
       {"summary failure changes nothing", "a", none, "--summary=2",
        {"user --apply-configs", "user --summary --workflow configs"}, 0},
   };
@@ -364,6 +366,8 @@ TEST(Workflow, OutputAndStatus) {
        "Cannot create the combined report: exit status 7\n", 130},
       {"killed step", "i", "--install-packages=kill", "plan", "", "signal: killed\n", 1},
       {"device preset fails", "n", "--save-device=2", "plan", "", "exit status 2\n", 1},
+      {"device preset declined", "n", "--save-device=130", "plan", "Cancelled. The device preset was not saved.\n", "",
+       130},
       {"preview with a NUL byte and escapes, unchanged", "s", "", std::string("a\0b\x1b[31mc", 8),
        "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n", "", 0},
       {"empty preview", "s", "", "",
