@@ -131,7 +131,7 @@ void declaredFindings(std::vector<Finding>& out, const records::catalog& catalog
                           "deploys a bootloader for every value, the empty one too"));
   }
   for (const records::switchOffer& s : offers.switches) {
-    if (s.label.empty()) out.push_back(warning(blank("switches", records::specOf(s.which).id)));
+    if (s.label.empty()) out.push_back(warning(blank("switches", records::knownSwitchOf(s.which).id)));
   }
 }
 

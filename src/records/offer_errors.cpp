@@ -105,11 +105,11 @@ class Errors {
     Once once(*this, "switches");
     for (const offeredChoice& s : *list) {
       if (!once.first(s.ID)) continue;
-      const switchSpec* spec = switchNamed(s.ID);
-      if (spec == nullptr) {
+      const knownSwitch* known = switchNamed(s.ID);
+      if (known == nullptr) {
         add("switches", quoted(s.ID) + " is not a switch; the switches are " + switchNames());
-      } else if (spec->which == Switch::autostart && !inMap(c_.Configs, std::string(autostartConfig))) {
-        add("switches", quoted(spec->id) + " needs " + quoted(autostartConfig) + " in the catalogue's configs");
+      } else if (known->which == Switch::autostart && !inMap(c_.Configs, std::string(autostartConfig))) {
+        add("switches", quoted(known->id) + " needs " + quoted(autostartConfig) + " in the catalogue's configs");
       }
     }
   }
@@ -131,9 +131,9 @@ class Errors {
   // "a", "b" and "c": the switches a declaration may name.
   static std::string switchNames() {
     std::string out;
-    for (std::size_t i = 0; i < switchSpecs.size(); ++i) {
-      if (i > 0) out += i + 1 == switchSpecs.size() ? " and " : ", ";
-      out += quoted(switchSpecs[i].id);
+    for (std::size_t i = 0; i < knownSwitches.size(); ++i) {
+      if (i > 0) out += i + 1 == knownSwitches.size() ? " and " : ", ";
+      out += quoted(knownSwitches[i].id);
     }
     return out;
   }

@@ -45,8 +45,8 @@ offerTable declaredTable(const catalog& c, const offers& o) {
   }
   if (o.Switches) {
     for (const offeredChoice& s : *o.Switches) {
-      if (const switchSpec* spec = switchNamed(s.ID)) {
-        t.switches.push_back({spec->which, s.Label.value_or(std::string(spec->label))});
+      if (const knownSwitch* known = switchNamed(s.ID)) {
+        t.switches.push_back({known->which, s.Label.value_or(std::string(known->label))});
       }
     }
   }
@@ -74,7 +74,7 @@ offerTable defaultTable(const catalog& c) {
     std::string label = labelIn(c.Extras, id);
     t.extras->push_back({std::move(id), std::move(label)});
   }
-  for (const switchSpec& s : switchSpecs) t.switches.push_back({s.which, std::string(s.label)});
+  for (const knownSwitch& s : knownSwitches) t.switches.push_back({s.which, std::string(s.label)});
   t.services.emplace();
   for (std::string_view service : defaults::services) {
     std::string id(service);
@@ -129,18 +129,18 @@ bool changesBootloader(const catalog& c, const selection& s) {
   return !keep || s.Bootloader != *keep;
 }
 
-const switchSpec* switchNamed(std::string_view id) {
-  for (const switchSpec& s : switchSpecs) {
+const knownSwitch* switchNamed(std::string_view id) {
+  for (const knownSwitch& s : knownSwitches) {
     if (s.id == id) return &s;
   }
   return nullptr;
 }
 
-const switchSpec& specOf(Switch which) {
-  for (const switchSpec& s : switchSpecs) {
+const knownSwitch& knownSwitchOf(Switch which) {
+  for (const knownSwitch& s : knownSwitches) {
     if (s.which == which) return s;
   }
-  return switchSpecs.front();
+  return knownSwitches.front();
 }
 
 }  // namespace records

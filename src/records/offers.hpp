@@ -18,13 +18,13 @@ namespace records {
 enum class Switch { autostart, firefoxPrivacy, spotifyCustom };
 
 // A switch as a declaration names it, its row id and its usual label.
-struct switchSpec {
+struct knownSwitch {
   Switch which;
   std::string_view id;
   std::string_view rowID;
   std::string_view label;
 };
-inline constexpr std::array<switchSpec, 3> switchSpecs = {{
+inline constexpr std::array<knownSwitch, 3> knownSwitches = {{
     {Switch::autostart, "autostart", "autostart", "Optional app autostart"},
     {Switch::firefoxPrivacy, "firefox_privacy", "firefox", "Optional Firefox-Privacy setup"},
     {Switch::spotifyCustom, "spotify_custom", "spotify", "Optional Spotify customization script (stock by default)"},
@@ -115,9 +115,9 @@ bool restoresProfile(const catalog& c, std::string_view profile);
 // Whether the full restore installs and deploys a bootloader for `s`.
 bool changesBootloader(const catalog& c, const selection& s);
 
-// The spec of the switch a declaration names `id`; nothing when none has.
-const switchSpec* switchNamed(std::string_view id);
-const switchSpec& specOf(Switch which);
+// The switch a declaration names `id`; nothing when none has.
+const knownSwitch* switchNamed(std::string_view id);
+const knownSwitch& knownSwitchOf(Switch which);
 
 // What makes a declaration unusable with its catalogue, each a text naming
 // the part and the id; empty for a catalogue without a declaration.

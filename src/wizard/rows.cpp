@@ -88,8 +88,8 @@ void kernelRows(model& m, const records::offerTable& offers) {
     }
   }
   for (const records::switchOffer& t : offers.switches) {
-    const records::switchSpec& spec = records::specOf(t.which);
-    m.rows.push_back({std::string(spec.rowID), t.label, switchedOn(s, t.which), RowKind::toggle, std::string(spec.id)});
+    const records::knownSwitch& known = records::knownSwitchOf(t.which);
+    m.rows.push_back({std::string(known.rowID), t.label, switchedOn(s, t.which), RowKind::toggle, std::string(known.id)});
   }
 }
 
@@ -120,7 +120,7 @@ std::vector<std::string> tickedKeys(const model& m, RowKind kind) {
 }
 
 bool toggleTicked(const model& m, records::Switch which) {
-  const std::string_view id = records::specOf(which).id;
+  const std::string_view id = records::knownSwitchOf(which).id;
   for (const row& r : m.rows) {
     if (r.kind == RowKind::toggle && r.key == id) return r.checked;
   }
