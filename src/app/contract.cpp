@@ -30,11 +30,11 @@ std::string lineAt(std::string_view text, std::size_t offset) {
   return quoted(line);
 }
 
-std::string syntaxFinding(std::string_view output, std::string text, std::size_t offset, std::string_view path) {
-  // The reader names a byte offset; a person looks for a line and a column.
-  const std::string byOffset = " at offset " + std::to_string(offset);
-  if (const std::size_t at = text.find(byOffset); at != std::string::npos) text.erase(at, byOffset.size());
+std::string syntaxFinding(std::string_view output, const records::json::SyntaxError& error, std::string_view path) {
+  // A person looks for a line and a column, not the reader's byte offset.
+  std::string text = records::json::describeUnplaced(error);
   if (output.find_first_not_of(" \t\r\n") == std::string_view::npos) return text;
+  const std::size_t offset = error.offset;
   std::string out = lineAndColumn(output, offset);
   if (!path.empty()) out += " (in " + std::string(path) + ")";
   out += ": " + text;
@@ -87,8 +87,8 @@ std::vector<Finding> readingFindings(std::string_view output, const Reading& rea
   if (const std::optional<base::Error>& error = reading.error) {
     // A mismatch text begins with its path already.
     out.push_back(Finding{Severity::error,
-                          reading.syntaxError
-                              ? syntaxFinding(output, error->text, reading.errorOffset, reading.errorPath)
+                          reading.syntax
+                              ? syntaxFinding(output, *reading.syntax, reading.errorPath)
                               : lineAndColumn(output, reading.errorOffset) + ": " + error->text});
   }
   for (const records::Note& note : reading.notes) out.push_back(warning(noteText(output, note)));

@@ -32,7 +32,8 @@ std::string lineAndColumn(std::string_view text, std::size_t offset);
 // each note as a warning, placed by line and column.
 struct Reading {
   const std::optional<base::Error>& error;
-  bool syntaxError;
+  // With a syntax error, `error` as a value; else `error` is a mismatch at `errorOffset`.
+  const std::optional<records::json::SyntaxError>& syntax;
   std::size_t errorOffset;
   std::string_view errorPath;
   const std::vector<records::Note>& notes;
@@ -41,7 +42,7 @@ std::vector<Finding> readingFindings(std::string_view output, const Reading& rea
 
 template <class T>
 std::vector<Finding> readingFindings(std::string_view output, const records::Decoded<T>& decoded) {
-  return readingFindings(output, Reading{decoded.error, decoded.syntaxError, decoded.errorOffset,
+  return readingFindings(output, Reading{decoded.error, decoded.syntax, decoded.errorOffset,
                                          decoded.errorPath, decoded.notes});
 }
 

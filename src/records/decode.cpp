@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/json.hpp"
+#include "records/path.hpp"
 #include "records/reader.hpp"
 #include "text/text.hpp"
 
@@ -44,6 +45,8 @@ class Decoder {
   explicit Decoder(Reader& reader) : r_(reader) {}
 
   std::vector<Note>& notes() { return notes_; }
+  // The first value of the wrong kind: its text, path first, and where it starts.
+  const std::optional<std::string>& firstMismatch() const { return mismatch_; }
   std::size_t mismatchOffset() const { return mismatchOffset_; }
   // The path of the innermost value whose reading met the syntax error.
   const std::optional<std::string>& failedPath() const { return failedPath_; }
@@ -54,35 +57,26 @@ class Decoder {
   // null makes the value absent; anything else is read into it.
   template <class T>
   bool read(std::optional<T>& out, const Path* path);
+  // A list, which null leaves absent; for a plain vector that is empty.
   template <class T>
-  bool read(std::optional<std::vector<T>>& out, const Path* path);
+  bool read(std::optional<std::vector<T>>& out, const Path* path) { return readList<T>(out, path); }
   template <class T>
-  bool read(std::vector<T>& out, const Path* path);
+  bool read(std::vector<T>& out, const Path* path) { return readList<T>(out, path); }
   template <class V>
   bool read(Map<V>& out, const Path* path);
-  bool read(selection& out, const Path* path) { return readRecord(out, path); }
-  bool read(config& out, const Path* path) { return readRecord(out, path); }
-  bool read(setupOption& out, const Path* path) { return readRecord(out, path); }
-  bool read(catalog& out, const Path* path) { return readRecord(out, path); }
-  bool read(offers& out, const Path* path) { return readRecord(out, path); }
-  bool read(offeredPreset& out, const Path* path) { return readRecord(out, path); }
-  bool read(offeredChoice& out, const Path* path) { return readRecord(out, path); }
-  bool read(backupChoice& out, const Path* path) { return readRecord(out, path); }
-  bool read(proposalChoice& out, const Path* path) { return readRecord(out, path); }
+  // Anything else is a record, read by its schema.
+  template <class R>
+  bool read(R& out, const Path* path);
 
  private:
-  template <class R>
-  bool readRecord(R& out, const Path* path);
-  template <class T>
-  bool readElements(std::vector<T>& out, const Path* path);
+  template <class T, class List>
+  bool readList(List& out, const Path* path);
   bool wrongKind(const Path* path, std::string_view expected, Kind found) {
     mismatch(path, expected, describe(found));
     return r_.skipValue();
   }
-  void mismatch(const Path* path, std::string_view expected, std::string_view found) {
-    if (!r_.firstMismatch()) mismatchOffset_ = valueStart_;
-    r_.mismatch(path, expected, found);
-  }
+  // Keeps the first mismatch: the value at `path` is `found`, not `expected`.
+  void mismatch(const Path* path, std::string_view expected, std::string_view found);
   // Keeps where a syntax error was met, innermost first; returns false.
   bool failed(const Path* path) {
     if (!failedPath_) failedPath_ = describe(path);
@@ -97,6 +91,7 @@ class Decoder {
   Reader& r_;
   std::string key_;  // member keys of records; only needed until matched
   std::size_t valueStart_ = 0;
+  std::optional<std::string> mismatch_;
   std::size_t mismatchOffset_ = 0;
   std::optional<std::string> failedPath_;
   std::vector<Note> notes_;
@@ -308,49 +303,28 @@ bool Decoder::read(std::optional<T>& out, const Path* path) {
   return true;
 }
 
-template <class T>
-bool Decoder::readElements(std::vector<T>& out, const Path* path) {
+// `List` is a vector of `T` or an optional one: null makes it `List{}`, empty
+// or absent, and is noted; an array replaces it whole.
+template <class T, class List>
+bool Decoder::readList(List& out, const Path* path) {
+  Kind kind;
+  if (!r_.peek(kind)) return false;
+  valueStart_ = r_.offset();
+  if (kind == Kind::null) {
+    note(Note::Kind::nullList, path, valueStart_);
+    out = List{};
+    return r_.readNull();
+  }
+  if (kind != Kind::array) return wrongKind(path, "an array", kind);
+  std::vector<T> fresh;
   bool more;
   if (!r_.beginArray(more)) return false;
   for (std::size_t i = 0; more; ++i) {
-    out.emplace_back();
+    fresh.emplace_back();
     Path element{path, {}, i, true};
-    if (!read(out.back(), &element)) return failed(&element);
+    if (!read(fresh.back(), &element)) return failed(&element);
     if (!r_.endElement(more)) return failed(path);
   }
-  return true;
-}
-
-template <class T>
-bool Decoder::read(std::optional<std::vector<T>>& out, const Path* path) {
-  Kind kind;
-  if (!r_.peek(kind)) return false;
-  valueStart_ = r_.offset();
-  if (kind == Kind::null) {
-    note(Note::Kind::nullList, path, valueStart_);
-    out.reset();
-    return r_.readNull();
-  }
-  if (kind != Kind::array) return wrongKind(path, "an array", kind);
-  std::vector<T> fresh;
-  if (!readElements(fresh, path)) return false;
-  out = std::move(fresh);
-  return true;
-}
-
-template <class T>
-bool Decoder::read(std::vector<T>& out, const Path* path) {
-  Kind kind;
-  if (!r_.peek(kind)) return false;
-  valueStart_ = r_.offset();
-  if (kind == Kind::null) {
-    note(Note::Kind::nullList, path, valueStart_);
-    out.clear();
-    return r_.readNull();
-  }
-  if (kind != Kind::array) return wrongKind(path, "an array", kind);
-  std::vector<T> fresh;
-  if (!readElements(fresh, path)) return false;
   out = std::move(fresh);
   return true;
 }
@@ -383,6 +357,18 @@ bool Decoder::read(Map<V>& out, const Path* path) {
   }
   out = std::move(fresh);
   return true;
+}
+
+void Decoder::mismatch(const Path* path, std::string_view expected, std::string_view found) {
+  if (mismatch_) return;
+  mismatchOffset_ = valueStart_;
+  std::string text = describe(path);
+  if (!text.empty()) text += ": ";
+  text += "expected ";
+  text += expected;
+  text += ", found ";
+  text += found;
+  mismatch_ = std::move(text);
 }
 
 // Edits (insertions, deletions, substitutions) from `a` to `b`, letters
@@ -430,7 +416,7 @@ void Decoder::noteKey(const Field<R>* field, const Path* path, std::size_t offse
 }
 
 template <class R>
-bool Decoder::readRecord(R& out, const Path* path) {
+bool Decoder::read(R& out, const Path* path) {
   Kind kind;
   if (!r_.peek(kind)) return false;
   valueStart_ = r_.offset();
@@ -471,15 +457,17 @@ Decoded<T> decodeDocument(std::string_view input) {
   Decoder decoder(reader);
   Decoded<T> out;
   if (!decoder.read(out.value, nullptr) || !reader.finish()) {
+    const json::SyntaxError& syntax = *reader.syntaxError();
     Decoded<T> failed;
-    failed.error = base::Error{reader.syntaxError()};
-    failed.errorOffset = reader.offset();
+    failed.error = base::Error{json::describe(syntax)};
+    failed.errorOffset = syntax.offset;
     failed.errorPath = decoder.failedPath().value_or("");
     failed.syntaxError = true;
+    failed.syntax = syntax;
     return failed;
   }
-  if (reader.firstMismatch()) {
-    out.error = base::Error{*reader.firstMismatch()};
+  if (decoder.firstMismatch()) {
+    out.error = base::Error{*decoder.firstMismatch()};
     out.errorOffset = decoder.mismatchOffset();
   }
   out.notes = std::move(decoder.notes());

@@ -11,6 +11,7 @@
 
 #include "base/result.hpp"
 #include "records/records.hpp"
+#include "records/syntax_error.hpp"
 
 namespace records {
 
@@ -47,8 +48,10 @@ struct Decoded {
   // being read then (empty at the top).
   std::size_t errorOffset = 0;
   std::string errorPath;
-  // Whether `error` is a syntax error, which leaves the value fresh.
+  // Whether `error` is a syntax error, which leaves the value fresh; then
+  // `syntax` holds it as a value, for texts that place it their own way.
   bool syntaxError = false;
+  std::optional<json::SyntaxError> syntax;
   // In the order met.
   std::vector<Note> notes;
 };

@@ -4,10 +4,8 @@
 
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "base/utf8.hpp"
-#include "records/quote.hpp"
 
 namespace records::json {
 namespace {
@@ -80,16 +78,18 @@ Reader::Reader(std::string_view input)
     : begin_(input.data()), p_(input.data()), end_(input.data() + input.size()) {}
 
 bool Reader::fail(std::string_view what) {
-  if (!syntaxError_.empty()) return false;
+  if (syntaxError_) return false;
   const char* q = begin_;
   while (q < end_ && (*q == ' ' || *q == '\t' || *q == '\n' || *q == '\r')) ++q;
+  SyntaxError& error = syntaxError_.emplace();
+  error.offset = offset();
   if (q == end_) {
-    syntaxError_ = "invalid JSON: empty input";
+    error.reason = "empty input";
   } else if (p_ >= end_) {
-    syntaxError_ = "invalid JSON: unexpected end of input";
+    error.reason = "unexpected end of input";
   } else {
-    syntaxError_ = "invalid JSON at offset " + std::to_string(p_ - begin_) + ": ";
-    syntaxError_ += what;
+    error.reason = what;
+    error.placed = true;
   }
   return false;
 }
@@ -386,40 +386,6 @@ bool Reader::finish() {
   skipSpace();
   if (p_ != end_) return fail("text after the value");
   return true;
-}
-
-std::string describe(const Path* path) {
-  std::vector<const Path*> steps;
-  for (const Path* s = path; s; s = s->parent) steps.push_back(s);
-  std::string text;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-    const Path& s = **it;
-    if (s.isIndex) {
-      text += '[';
-      text += std::to_string(s.index);
-      text += ']';
-    } else {
-      if (!text.empty()) text += ".";
-      // Escaped, since keys come from the document and the text may reach a terminal.
-      appendQuoted(text, s.key);
-    }
-  }
-  return text;
-}
-
-void Reader::mismatch(const Path* path, std::string_view expected, std::string_view found) {
-  if (mismatch_) return;
-  std::string text = describe(path);
-  if (!text.empty()) text += ": ";
-  text += "expected ";
-  text += expected;
-  text += ", found ";
-  text += found;
-  mismatch_ = std::move(text);
-}
-
-void Reader::mismatch(const Path* path, std::string_view expected, Kind found) {
-  mismatch(path, expected, describe(found));
 }
 
 }  // namespace records::json

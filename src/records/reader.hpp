@@ -8,18 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "records/syntax_error.hpp"
+
 namespace records::json {
 
 enum class Kind { object, array, string, number, boolean, null };
-
-// One step from the document to a value, for the texts of mismatches. Each
-// lives on the stack of the code that reads the value it names.
-struct Path {
-  const Path* parent = nullptr;
-  std::string_view key;  // a member key, when `isIndex` is false
-  std::size_t index = 0;
-  bool isIndex = false;
-};
 
 // A number as written; `text` holds it whole.
 struct Number {
@@ -29,7 +22,8 @@ struct Number {
 };
 
 // Every reading call returns false on a syntax error, which is kept in
-// `syntaxError()`; the caller stops and returns false as well.
+// `syntaxError()`; the caller stops and returns false as well. Only the
+// lexical state is kept here: what a value should have been is the caller's.
 class Reader {
  public:
   // Nesting of arrays and objects allowed, counting the document's own value.
@@ -61,17 +55,13 @@ class Reader {
   // Succeeds when nothing but white space is left.
   bool finish();
 
-  // Keeps the first mismatch: the value at `path` is `found`, not `expected`.
-  void mismatch(const Path* path, std::string_view expected, std::string_view found);
-  void mismatch(const Path* path, std::string_view expected, Kind found);
-
-  const std::string& syntaxError() const { return syntaxError_; }
+  // The first syntax error, once one was met.
+  const std::optional<SyntaxError>& syntaxError() const { return syntaxError_; }
   // Where reading stands; after a syntax error, where it was found.
   std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
   // How many times text read so far had invalid UTF-8 or a lone surrogate
   // escape replaced by U+FFFD.
   std::size_t replacements() const { return replacements_; }
-  const std::optional<std::string>& firstMismatch() const { return mismatch_; }
 
  private:
   bool beginItems(char close, bool& more);
@@ -96,14 +86,9 @@ class Reader {
   const char* p_;
   const char* end_;
   int depth_ = 0;
-  std::string syntaxError_;
-  std::optional<std::string> mismatch_;
+  std::optional<SyntaxError> syntaxError_;
   std::size_t replacements_ = 0;
 };
-
-// `path` as mismatch texts write it: quoted keys joined by ".", indexes in
-// brackets; empty for the document itself.
-std::string describe(const Path* path);
 
 // "an object", "a string" and so on.
 std::string_view describe(Kind kind);
