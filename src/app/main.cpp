@@ -17,6 +17,7 @@
 #include "app/app.hpp"
 #include "app/check.hpp"
 #include "app/command_line.hpp"
+#include "app/glyph_choice.hpp"
 #include "app/commands.hpp"
 #include "app/output.hpp"
 #include "app/repo_owner.hpp"
@@ -75,11 +76,12 @@ constexpr std::chrono::milliseconds kCatalogueNoticeDelay{400};
 // asks the program to end; then we end by that signal. A slow run is named on
 // the terminal meanwhile; the line is gone before the wizard opens, the error
 // takes its place, or a signal ends us.
-base::Result<wizard::model> loadCatalogue(const std::string& repo) {
-  base::Result<base::Result<wizard::model>> start = runStoppable([&repo](int cancel) {
-    const WaitNotice notice("Waiting for the installer catalogue: python3 lib/rice.py --catalog…",
-                            kCatalogueNoticeDelay);
-    return loadStartModel(repo, cancel);
+base::Result<wizard::model> loadCatalogue(const std::string& repo, wizard::Glyphs glyphs) {
+  base::Result<base::Result<wizard::model>> start = runStoppable([&repo, glyphs](int cancel) {
+    const WaitNotice notice(
+        wizard::ownText("Waiting for the installer catalogue: python3 lib/rice.py --catalog…", glyphs),
+        kCatalogueNoticeDelay);
+    return loadStartModel(repo, cancel, glyphs);
   });
   if (!start) return start.error();
   return std::move(start).value();
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
   // session, until the wizard (or, without it, the plan) is over; the
   // workflow's steps may start what is meant to outlive us.
   backend::adoptOrphans(true);
-  base::Result<wizard::model> start = loadCatalogue(repo.value());
+  // Our own characters as the terminal and the locale can show them.
+  base::Result<wizard::model> start = loadCatalogue(repo.value(), environmentGlyphs());
   if (!start) {
     backend::endDescendants();
     return fail(start.error().text);

@@ -58,7 +58,7 @@ base::Status missingScript(std::string_view repo) {
 
 }  // namespace
 
-base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
+base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel, wizard::Glyphs glyphs) {
   if (base::Status missing = missingScript(repo)) return *missing;
   backend::Captured run = backend::capture(backend::query(repo, {"--catalog"}), backend::Capture::standardOutput,
                                            cancel, backend::kCatalogueOutputLimit);
@@ -76,6 +76,7 @@ base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel) {
   m.catalog = std::move(decoded.value);
   m.selection = records::firstPreset(m.catalog);
   m.height = 28;
+  m.glyphs = glyphs;
 
   // A saved selection is a convenience: anything wrong with it means starting
   // over from the first preset, without a word. Only a regular file of

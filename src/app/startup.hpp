@@ -20,7 +20,9 @@ inline constexpr std::size_t kSavedSelectionLimit = std::size_t{64} << 20;
 
 // Loads the catalogue through the backend script, restores a saved selection and
 // prepares the first stage. The error text is what start-up prints. `cancel`
-// is the backend run's cancel descriptor (see backend::capture).
-base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel = -1);
+// is the backend run's cancel descriptor (see backend::capture); `glyphs`, how
+// the wizard draws its own characters.
+base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel = -1,
+                                           wizard::Glyphs glyphs = wizard::Glyphs::unicode);
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/records.hpp"
+#include "wizard/glyphs.hpp"
 #include "wizard/messages.hpp"
 #include "wizard/preview_text.hpp"
 #include "wizard/stages.hpp"
@@ -72,6 +73,9 @@ struct model {
   JobID job = 0;
   // Where the job that loads was started from; nothing while none loads.
   std::optional<jobOrigin> origin;
+  // How our own characters are drawn: chosen at start from the terminal and
+  // the locale, never changed.
+  Glyphs glyphs = Glyphs::unicode;
   bool operator==(const model&) const = default;
 };
 

@@ -33,7 +33,8 @@ void presetRows(model& m, const records::offerTable& offers) {
     const bool ticked = s.Profile == p.id;
     // Ids are unique, so at most one preset row is ticked; the cursor stands on it.
     if (ticked) m.cursor = static_cast<int>(m.rows.size());
-    m.rows.push_back({p.id, p.label, ticked, RowKind::preset, p.id});
+    // Without a declaration the labels are our own text; a declared one is the catalogue's.
+    m.rows.push_back({p.id, m.catalog.Offers ? p.label : ownText(p.label, m.glyphs), ticked, RowKind::preset, p.id});
   }
   if (!m.catalog.Devices) return;
   // std::map orders its keys by bytes already.

@@ -48,7 +48,7 @@ void fold(model& m, backupsMsg& msg) {
   if (msg.err) m.errorText = msg.err->text;
   m.rows.reserve(msg.choices.size());
   for (const records::backupChoice& backup : msg.choices)
-    m.rows.push_back({backup.ID, backup.ID + " — " + std::to_string(backup.Count) + " files", false});
+    m.rows.push_back({backup.ID, backup.ID + ownText(" — ", m.glyphs) + std::to_string(backup.Count) + " files", false});
 }
 
 void fold(model& m, proposalsMsg& msg) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/text.hpp"
+#include "wizard/glyphs.hpp"
 
 namespace wizard {
 namespace {
@@ -21,14 +22,16 @@ constexpr std::string_view reset = "\x1b[0m";
 
 void appendHeader(const model& m, std::string& out) {
   out.append(accent).append("  Ombrel\n").append(reset);
-  out.append("  ").append(stageTitle(m.stage)).append("  ·  ").append(m.selection.Name).append("\n\n");
+  out.append("  ").append(stageTitle(m.stage));
+  appendOwn(out, "  ·  ", m.glyphs);
+  out.append(m.selection.Name).append("\n\n");
 }
 
 void appendDeviceName(const model& m, std::string& out) {
   out.append("  Name: ").append(m.deviceName).append("_\n\n");
   out.append("  Up to 48 lowercase letters, digits, hyphens or underscores.\n");
   out.append("  Saves your selection locally. Existing names ask before replacement.\n\n");
-  out.append("  Enter save · Esc back · Ctrl+C cancel\n");
+  appendOwn(out, "  Enter save · Esc back · Ctrl+C cancel\n", m.glyphs);
   out.append("  ").append(m.errorText).append("\n");
 }
 
@@ -51,7 +54,7 @@ std::string_view previewHints(const model& m) {
 
 void appendPreview(const model& m, std::string& out) {
   if (m.loading) {
-    out.append("  Preparing preview…\n");
+    appendOwn(out, "  Preparing preview…\n", m.glyphs);
     return;
   }
   const std::shared_ptr<const wrappedLines> lines = previewWrapped(m);
@@ -63,7 +66,7 @@ void appendPreview(const model& m, std::string& out) {
   const std::size_t first = std::min(scroll, count);
   const std::size_t end = std::min(first + page, count);
   for (std::size_t i = first; i < end; ++i) out.append("  ").append(lines->line(i)).append("\n");
-  out.append(previewHints(m));
+  appendOwn(out, previewHints(m), m.glyphs);
   if (!m.errorText.empty()) out.append("  ").append(m.errorText).append("\n");
 }
 
@@ -74,17 +77,18 @@ bool hasNothingToList(const model& m) {
 }
 
 void appendNothingToList(const model& m, std::string& out) {
-  std::string_view message;
+  out.append("  ");
+  // The error is the backend's text, shown as it came; the messages are ours.
   if (!m.errorText.empty()) {
-    message = m.errorText;
+    out.append(m.errorText);
   } else if (m.loading) {
-    message = "Loading files…";
+    appendOwn(out, "Loading files…", m.glyphs);
   } else if (m.stage == stageProposals) {
-    message = "No pending config updates. Use e from the final preview to update configs.";
+    out.append("No pending config updates. Use e from the final preview to update configs.");
   } else {
-    message = "No config backups yet. Backups are created when existing configs are replaced.";
+    out.append("No config backups yet. Backups are created when existing configs are replaced.");
   }
-  out.append("  ").append(message).append("\n\n  Esc back · q cancel\n");
+  appendOwn(out, "\n\n  Esc back · q cancel\n", m.glyphs);
 }
 
 std::string_view listHints(Stage stage) {
@@ -105,8 +109,11 @@ void appendList(const model& m, std::string& out) {
   for (int i = first; i < end; ++i) {
     const row& r = m.rows[static_cast<std::size_t>(i)];
     const bool atCursor = i == m.cursor;
-    line.assign("  ").append(atCursor ? "› " : "  ").append(r.checked ? "[✓]" : "[ ]").append(" ").append(r.label);
-    if (cut) line = text::truncate(line, m.width - 2, "…");
+    line.assign("  ");
+    appendOwn(line, atCursor ? "› " : "  ", m.glyphs);
+    appendOwn(line, r.checked ? "[✓]" : "[ ]", m.glyphs);
+    line.append(" ").append(r.label);
+    if (cut) line = text::truncate(line, m.width - 2, ownText("…", m.glyphs));
     if (atCursor) {
       out.append(accent).append(line).append(reset);
     } else {
@@ -114,7 +121,7 @@ void appendList(const model& m, std::string& out) {
     }
     out.append("\n");
   }
-  out.append(listHints(m.stage));
+  appendOwn(out, listHints(m.stage), m.glyphs);
 }
 
 }  // namespace

@@ -474,7 +474,7 @@ TEST(Program, ASlowCatalogueSaysWhatItWaitsFor) {
     testsupport::LaunchOptions options;
     options.argv = {OMBREL_BINARY};
     options.workingDirectory = repo.dir.path();
-    options.environment = testsupport::environmentWith({"TERM=xterm-256color"});
+    options.environment = testsupport::environmentWith({"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=", "LC_CTYPE="});
     testsupport::PtyProcess term(options);
     ASSERT_TRUE(term.waitForText(kWaiting)) << term.screenText();
     EXPECT_EQ(term.screen().row(0), std::string(kWaiting) + "\u2026");

@@ -54,6 +54,10 @@ testsupport::LaunchOptions Repo::launch(int width, int height) const {
   env["TERM"] = "xterm-256color";
   env["COLORTERM"] = "truecolor";
   env.erase("NO_COLOR");
+  // A UTF-8 locale, whatever the test's own: our characters are drawn as written.
+  env["LANG"] = "C.UTF-8";
+  env.erase("LC_ALL");
+  env.erase("LC_CTYPE");
   env["E2E_LOG"] = log_;
   env["E2E_PID_DIR"] = pids_;
   for (const auto& [name, value] : extra_) env[name] = value;
@@ -162,7 +166,8 @@ testing::AssertionResult Wizard::sendAndDrain(std::string_view bytes) {
 int Wizard::cursorRow() {
   const std::vector<std::string> rows = term.rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].find("› ") != std::string::npos) return static_cast<int>(i);
+    // The mark as written, or its ASCII form on the Linux console.
+    if (rows[i].find("› ") != std::string::npos || rows[i].rfind("  > [", 0) == 0) return static_cast<int>(i);
   }
   return -1;
 }

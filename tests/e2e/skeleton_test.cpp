@@ -56,7 +56,7 @@ class SkeletonCopy {
     options.workingDirectory = dir_ / "elsewhere";
     const char* path = std::getenv("PATH");
     options.environment = {"PATH=" + (dir_ / "bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin"),
-                           "TMPDIR=" + tmpDir(), "TERM=xterm-256color", "HOME=" + (dir_ / "elsewhere")};
+                           "TMPDIR=" + tmpDir(), "TERM=xterm-256color", "LANG=C.UTF-8", "HOME=" + (dir_ / "elsewhere")};
     return options;
   }
   // The backend script itself, as Ombrel starts it.

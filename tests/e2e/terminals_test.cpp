@@ -20,12 +20,13 @@ TEST(Terminals, TheAccentColourAtEachDepth) {
     const char* noColor;
     std::string bytes;  // the accent as sent; empty: no colour at all
     Colour shown;
+    const char* cursorRow;  // the console's fonts lack the mark and the tick
   };
   const std::vector<Case> cases = {
-      {"24-bit", "xterm-256color", "truecolor", "", "\x1b[38;2;157;143;217m", accent},
-      {"256 colours over SSH", "xterm-256color", "", "", "\x1b[38;5;140m", Colour::palette(140)},
-      {"Linux console", "linux", "", "", "\x1b[94m", Colour::palette(12)},
-      {"NO_COLOR", "xterm-256color", "truecolor", "1", "", Colour::standardColour()},
+      {"24-bit", "xterm-256color", "truecolor", "", "\x1b[38;2;157;143;217m", accent, "› [✓]"},
+      {"256 colours over SSH", "xterm-256color", "", "", "\x1b[38;5;140m", Colour::palette(140), "› [✓]"},
+      {"Linux console", "linux", "", "", "\x1b[94m", Colour::palette(12), "> [x]"},
+      {"NO_COLOR", "xterm-256color", "truecolor", "1", "", Colour::standardColour(), "› [✓]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -35,7 +36,7 @@ TEST(Terminals, TheAccentColourAtEachDepth) {
     repo.set("NO_COLOR", c.noColor);
     Wizard w(repo);
     ASSERT_TRUE(w.waitStage("Preset"));
-    ASSERT_TRUE(w.waitText("› [✓]"));
+    ASSERT_TRUE(w.waitText(c.cursorRow));
     const std::string& out = w.term.output();
     if (c.bytes.empty()) {
       EXPECT_EQ(out.find("m  Ombrel"), std::string::npos) << "a colour before the name";

@@ -80,6 +80,9 @@ class FaultRepo {
     env["FAULT_DIR"] = traces_.path();
     env["TMPDIR"] = tmp_.path();
     env["TERM"] = "xterm-256color";
+    env["LANG"] = "C.UTF-8";
+    env.erase("LC_ALL");
+    env.erase("LC_CTYPE");
     for (const auto& [name, value] : overrides_) {
       if (value.empty()) {
         env.erase(name);
