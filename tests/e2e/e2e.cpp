@@ -107,7 +107,7 @@ testing::AssertionResult waited(bool ok, PtyProcess& term, std::string_view what
 
 bool cursorRowShows(const VirtualScreen& s, std::string_view label) {
   for (const std::string& row : s.rows()) {
-    if (row.find("› ") != std::string::npos) return row.find(label) != std::string::npos;
+    if (row.find("› ") != std::string::npos || row.rfind("  > [", 0) == 0) return row.find(label) != std::string::npos;
   }
   return false;
 }
@@ -115,8 +115,12 @@ bool cursorRowShows(const VirtualScreen& s, std::string_view label) {
 }  // namespace
 
 testing::AssertionResult Wizard::waitStage(std::string_view title) {
-  const std::string prefix = "  " + std::string(title) + "  ·";
-  return waited(term.waitUntil([&](const VirtualScreen& s) { return s.row(1).rfind(prefix, 0) == 0; }), term,
+  // The separator as written, or its ASCII form on the Linux console.
+  const std::string prefix = "  " + std::string(title) + "  ·", ascii = "  " + std::string(title) + "  |";
+  return waited(term.waitUntil([&](const VirtualScreen& s) {
+                  return s.row(1).rfind(prefix, 0) == 0 || s.row(1).rfind(ascii, 0) == 0;
+                }),
+                term,
                 "the stage " + std::string(title));
 }
 
@@ -146,7 +150,12 @@ testing::AssertionResult Wizard::walkToPreview() {
                             "Flatpaks and optional services", "Final preview"}) {
     if (auto ok = pressToStage(keys::enter, title); !ok) return ok;
   }
-  return waitText("↑/↓ scroll · Esc back");
+  return waited(term.waitUntil([](const VirtualScreen& s) {
+                  const std::string all = s.text();
+                  return all.find("↑/↓ scroll · Esc back") != std::string::npos ||
+                         all.find("Up/Down scroll | Esc back") != std::string::npos;
+                }),
+                term, "the final preview's hints");
 }
 
 testing::AssertionResult Wizard::sendAndDrain(std::string_view bytes) {
