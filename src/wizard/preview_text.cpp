@@ -264,6 +264,17 @@ std::string_view wrappedLines::line(std::size_t i) const {
   return source_->line(w.source + 1 + (i - w.first - w.lines));
 }
 
+std::size_t wrappedLines::sourceOf(std::size_t i) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  extend(i);
+  auto after = std::upper_bound(wrapped_.begin(), wrapped_.end(), i,
+                                [](std::size_t index, const wrappedSource& w) { return index < w.first; });
+  if (after == wrapped_.begin()) return i;
+  const wrappedSource& w = *(after - 1);
+  if (i < w.first + w.lines) return w.source;
+  return w.source + 1 + (i - w.first - w.lines);
+}
+
 struct previewText::body {
   explicit body(std::string t) : text(std::make_shared<const std::string>(std::move(t))) {}
   const std::shared_ptr<const std::string> text;

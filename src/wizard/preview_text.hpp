@@ -51,6 +51,8 @@ class wrappedLines {
   std::size_t countUpTo(std::size_t limit) const;
   // Line `i` (below `count()`), without its line feed.
   std::string_view line(std::size_t i) const;
+  // The line of the text that line `i` (below `count()`) was wrapped from.
+  std::size_t sourceOf(std::size_t i) const;
 
  private:
   // A line of the text that wraps into other lines than itself.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "text/text.hpp"
+#include "wizard/diff_colours.hpp"
 #include "wizard/glyphs.hpp"
 
 namespace wizard {
@@ -65,7 +66,18 @@ void appendPreview(const model& m, std::string& out) {
   const std::size_t count = lines->countUpTo(scroll + page);
   const std::size_t first = std::min(scroll, count);
   const std::size_t end = std::min(first + page, count);
-  for (std::size_t i = first; i < end; ++i) out.append("  ").append(lines->line(i)).append("\n");
+  const bool diff = m.stage == stageProposalDiff;
+  for (std::size_t i = first; i < end; ++i) {
+    out.append("  ");
+    // A diff's line wrapped onto several keeps its colour on each.
+    const std::string_view colour = diff ? diffColour(*lines->source(), lines->sourceOf(i)) : std::string_view();
+    if (colour.empty()) {
+      out.append(lines->line(i));
+    } else {
+      out.append(colour).append(lines->line(i)).append(reset);
+    }
+    out.append("\n");
+  }
   appendOwn(out, previewHints(m), m.glyphs);
   if (!m.errorText.empty()) out.append("  ").append(m.errorText).append("\n");
 }

@@ -126,3 +126,88 @@ TEST(Terminals, EveryFormOfTheKeys) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The config update diff in colour at each depth: added lines green, removed
+// red, hunk headers cyan, file headers bold, a wrapped line in its colour on
+// both rows; nothing of it with NO_COLOR.
+TEST(Terminals, DiffColoursAtEachDepth) {
+  const std::string added = "+" + std::string(60, 'a') + " " + std::string(40, 'b');
+  struct Case {
+    const char* name;
+    const char* term;
+    const char* colorterm;
+    const char* noColor;
+    bool colour;
+  };
+  const Case cases[] = {
+      {"24-bit", "xterm-256color", "truecolor", "", true},
+      {"256 colours", "xterm-256color", "", "", true},
+      {"Linux console", "linux", "", "", true},
+      {"NO_COLOR", "xterm-256color", "truecolor", "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Repo repo;
+    repo.set("TERM", c.term);
+    repo.set("COLORTERM", c.colorterm);
+    repo.set("NO_COLOR", c.noColor);
+    repo.set("E2E_DIFF", "--- a/editor.conf\n+++ b/editor.conf\n@@ -1,2 +1,2 @@\n keep\n-old line\n" + added);
+    Wizard w(repo, 100, 30);
+    ASSERT_TRUE(w.waitStage("Preset"));
+    ASSERT_TRUE(w.walkToPreview());
+    ASSERT_TRUE(w.pressToStage("p", "Pending config updates"));
+    ASSERT_TRUE(w.waitText("editor-update"));
+    ASSERT_TRUE(w.pressToStage(keys::enter, "Config update diff"));
+    ASSERT_TRUE(w.waitText("bbbb"));
+    const VirtualScreen& s = w.term.screen();
+    const std::vector<std::string> body = {"  Proposal editor-update",
+                                           "  Target: somewhere",
+                                           "  Status: ready",
+                                           "  --- a/editor.conf",
+                                           "  +++ b/editor.conf",
+                                           "  @@ -1,2 +1,2 @@",
+                                           "   keep",
+                                           "  -old line",
+                                           "  +" + std::string(60, 'a'),
+                                           "  " + std::string(40, 'b'),
+                                           ""};
+    for (std::size_t i = 0; i < body.size(); ++i) EXPECT_EQ(s.row(3 + static_cast<int>(i)), body[i]) << i;
+    struct Shown {
+      int row;
+      Colour colour;
+      bool bold;
+    };
+    const Colour plain = Colour::standardColour();
+    const Shown shown[] = {
+        {3, plain, false},  {5, plain, false},
+        {6, plain, c.colour},  {7, plain, c.colour},
+        {8, c.colour ? Colour::palette(6) : plain, false},
+        {9, plain, false},
+        {10, c.colour ? Colour::palette(1) : plain, false},
+        {11, c.colour ? Colour::palette(2) : plain, false},
+        {12, c.colour ? Colour::palette(2) : plain, false},
+    };
+    for (const Shown& want : shown) {
+      SCOPED_TRACE("row " + std::to_string(want.row) + ": " + s.row(want.row));
+      for (int column : {2, 3, 10}) {
+        EXPECT_EQ(s.cell(want.row, column).foreground, want.colour) << column;
+        EXPECT_EQ(s.cell(want.row, column).bold, want.bold) << column;
+      }
+      // The margin stays outside the colour.
+      EXPECT_EQ(s.cell(want.row, 0).foreground, plain);
+    }
+    if (!c.colour) {
+      for (const char* sequence : {"\x1b[1m", "\x1b[31m", "\x1b[32m", "\x1b[36m"}) {
+        EXPECT_EQ(w.term.output().find(sequence), std::string::npos) << "sent " << sequence + 1;
+      }
+    }
+    w.term.send("q");
+    EXPECT_EQ(w.exitStatus(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -95,10 +95,10 @@ TEST(Glyphs, ScreensOfEveryKind) {
            "  a configs | e update configs | i packages | f Flatpaks | v services\n"
            "  b bootloader | p pending updates | u config backups | q cancel\n"},
       {"diff", diff,
-       header("Config update diff") + "  --- a\n\n  Up/Down scroll | Esc back | Enter accept with confirmation | q cancel\n"},
+       header("Config update diff") + "  \x1b[31m--- a" + reset + "\n\n  Up/Down scroll | Esc back | Enter accept with confirmation | q cancel\n"},
       {"stale diff", stale,
        header("Config update diff") +
-           "  --- a\n\n  Target changed: update configs again to create a fresh proposal.\n"
+           "  \x1b[31m--- a" + reset + "\n\n  Target changed: update configs again to create a fresh proposal.\n"
            "  Up/Down scroll | Esc back | q cancel\n"},
       {"preview loading", loadingPreview, header("Final preview") + "  Preparing preview...\n"},
       {"list loading", loadingList, header("Config backups") + "  Loading files...\n\n  Esc back | q cancel\n"},

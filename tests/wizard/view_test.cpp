@@ -179,17 +179,19 @@ TEST(View, FinalPreviewHintsNameEveryWorkflowKey) {
 TEST(View, PreviewStages) {
   const model final = atStage(stagePreview);
   const model diff = withPreview(atStage(stageProposalDiff), "--- a\n+++ b");
+  // The file headers of a diff, in bold.
+  const std::string diffHeaders = "  \x1b[1m--- a" + reset + "\n  \x1b[1m+++ b" + reset + "\n";
   expectScreens({
       {"final preview", withPreview(final, "Plan\n\nstep one"),
        header("Final preview") + "  Plan\n  \n  step one\n" + finalPreviewHints},
       {"empty preview is one empty line", final, header("Final preview") + "  \n" + finalPreviewHints},
       {"backup preview", withPreview(atStage(stageBackupPreview), "restore x"),
        header("Restore backup preview") + "  restore x\n" + backupPreviewHints},
-      {"diff, ready", withStatus(diff, "ready"), header("Config update diff") + "  --- a\n  +++ b\n" + diffHints},
-      {"diff, no status", diff, header("Config update diff") + "  --- a\n  +++ b\n" + diffHints},
-      {"diff, stale", withStatus(diff, "stale"), header("Config update diff") + "  --- a\n  +++ b\n" + staleHints},
+      {"diff, ready", withStatus(diff, "ready"), header("Config update diff") + diffHeaders + diffHints},
+      {"diff, no status", diff, header("Config update diff") + diffHeaders + diffHints},
+      {"diff, stale", withStatus(diff, "stale"), header("Config update diff") + diffHeaders + staleHints},
       {"diff, capital Stale is not stale", withStatus(diff, "Stale"),
-       header("Config update diff") + "  --- a\n  +++ b\n" + diffHints},
+       header("Config update diff") + diffHeaders + diffHints},
       {"error below the hints", withError(withPreview(final, "x"), "exit status 2"),
        header("Final preview") + "  x\n" + finalPreviewHints + "  exit status 2\n"},
       {"error of several lines written unchanged", withError(withPreview(final, "x"), "first\nsecond"),
