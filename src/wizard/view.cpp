@@ -12,6 +12,7 @@
 #include "text/text.hpp"
 #include "wizard/diff_colours.hpp"
 #include "wizard/glyphs.hpp"
+#include "wizard/position.hpp"
 
 namespace wizard {
 namespace {
@@ -22,10 +23,18 @@ constexpr std::string_view reset = "\x1b[0m";
 // Rows or preview lines shown at once.
 
 void appendHeader(const model& m, std::string& out) {
-  out.append(accent).append("  Ombrel\n").append(reset);
+  out.append(accent).append("  Ombrel");
+  // Where the page is, right of the name, or on the empty line when the
+  // screen is too narrow for both.
+  const std::string position = pagePosition(m);
+  const int padding = position.empty() ? -1 : positionPadding(position, 8, m.width);
+  if (padding >= 0) out.append(reset).append(static_cast<std::size_t>(padding), ' ').append(position);
+  out.append("\n").append(reset);
   out.append("  ").append(stageTitle(m.stage));
   appendOwn(out, "  ·  ", m.glyphs);
-  out.append(m.selection.Name).append("\n\n");
+  out.append(m.selection.Name).append("\n");
+  if (padding < 0 && !position.empty()) out.append("  ").append(position);
+  out.append("\n");
 }
 
 void appendDeviceName(const model& m, std::string& out) {

@@ -41,9 +41,14 @@ const std::vector<std::string> previewHints = {
     "  b bootloader · p pending updates · u config backups · q cancel",
 };
 
-testing::AssertionResult headerIs(PtyProcess& term, const std::string& title) {
+// The header; on a page that does not hold all of its text, `position` says
+// where the page stands, at the right end of the first line.
+testing::AssertionResult headerIs(PtyProcess& term, const std::string& title, const std::string& position = "",
+                                  int positionCells = 0) {
   const VirtualScreen& s = term.screen();
-  if (s.row(0) != "  Ombrel" || s.row(1) != "  " + title + "  ·" || !s.row(2).empty()) {
+  const std::string first =
+      position.empty() ? "  Ombrel" : "  Ombrel" + std::string(s.width() - 10 - positionCells, ' ') + position;
+  if (s.row(0) != first || s.row(1) != "  " + title + "  ·" || !s.row(2).empty()) {
     return testing::AssertionFailure() << "header of " << title << ":\n" << s.text();
   }
   for (int column = 2; column < 8; ++column) {
@@ -141,7 +146,8 @@ TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
                           "    [ ] Power profiles", "", listHints}));
     ASSERT_TRUE(w.pressToStage(keys::enter, "Final preview"));
     ASSERT_TRUE(w.waitText("Plan for the selection"));
-    EXPECT_TRUE(headerIs(w.term, "Final preview"));
+    // At 40x12 the plan's 8 lines fill more than the page of 5.
+    EXPECT_TRUE(size.width == 80 ? headerIs(w.term, "Final preview") : headerIs(w.term, "Final preview", "1–5 of 8", 8));
     EXPECT_EQ(w.term.screen().row(3), "  Plan for the selection");
     // The page of preview lines, then the three lines of hints.
     std::vector<std::string> tail = {""};

@@ -49,7 +49,8 @@ model diffAt(std::string preview, int width, int height, int scroll = 0) {
 
 // Only the body of the page: the lines between the header and the hints.
 std::string body(const std::string& screen) {
-  const std::size_t start = screen.find("\n\n") + 2;
+  std::size_t start = 0;
+  for (int line = 0; line < 3; ++line) start = screen.find('\n', start) + 1;  // the header's three
   return screen.substr(start, screen.find("\n\n  ↑/↓") + 1 - start);
 }
 

@@ -33,6 +33,14 @@ std::string header(const std::string& title, const std::string& name = "laptop")
   return "\x1b[38;2;157;143;217m  Ombrel\n\x1b[0m  " + title + "  ·  " + name + "\n\n";
 }
 
+// The header of a page that does not hold all of its text: where the page
+// stands, at the right end of the first line of a screen `width` wide.
+std::string header(const std::string& title, const std::string& position, int width) {
+  const int cells = static_cast<int>(position.size()) - (position.find("–") != std::string::npos ? 2 : 0);
+  return "\x1b[38;2;157;143;217m  Ombrel\x1b[0m" + std::string(static_cast<std::size_t>(width - 10 - cells), ' ') +
+         position + "\n\x1b[0m  " + title + "  ·  laptop\n\n";
+}
+
 // A model as start-up leaves it (height 28, width unknown), at `stage`.
 model atStage(Stage stage) {
   model m;
@@ -208,16 +216,16 @@ TEST(View, PreviewPageAndScroll) {
   const model long30 = withPreview(atStage(stageBackupPreview), numberedLines(30));
   expectScreens({
       {"page of 18 at the start-up height", long30,
-       header("Restore backup preview") + shownLines(0, 17) + backupPreviewHints},
-      {"from scroll", scrolled(long30, 4), header("Restore backup preview") + shownLines(4, 21) + backupPreviewHints},
+       header("Restore backup preview", "1–18 of 30", 80) + shownLines(0, 17) + backupPreviewHints},
+      {"from scroll", scrolled(long30, 4), header("Restore backup preview", "5–22 of 30", 80) + shownLines(4, 21) + backupPreviewHints},
       {"last page is short", scrolled(long30, 25),
-       header("Restore backup preview") + shownLines(25, 29) + backupPreviewHints},
+       header("Restore backup preview", "26–30 of 30", 80) + shownLines(25, 29) + backupPreviewHints},
       {"page of 5 at height 15", scrolled(sized(long30, 80, 15), 3),
-       header("Restore backup preview") + shownLines(3, 7) + backupPreviewHints},
+       header("Restore backup preview", "4–8 of 30", 80) + shownLines(3, 7) + backupPreviewHints},
       {"page of 5 at height 4", sized(long30, 80, 4),
-       header("Restore backup preview") + shownLines(0, 4) + backupPreviewHints},
+       header("Restore backup preview", "1–5 of 30", 80) + shownLines(0, 4) + backupPreviewHints},
       {"page of 6 at height 16", sized(long30, 80, 16),
-       header("Restore backup preview") + shownLines(0, 5) + backupPreviewHints},
+       header("Restore backup preview", "1–6 of 30", 80) + shownLines(0, 5) + backupPreviewHints},
   });
 }
 
@@ -247,16 +255,16 @@ TEST(View, ListWindowFollowsTheCursor) {
     m.cursor = cursor;
     return m;
   };
-  const std::string title = header("Package sections");
+  auto title = [](int row) { return header("Package sections", "row " + std::to_string(row) + " of 26", 80); };
   expectScreens({
-      {"cursor on the first page", long26, title + window(0, 17, 0) + selectionHints},
-      {"cursor on row 25", at(long26, 25), title + window(8, 25, 25) + selectionHints},
-      {"cursor back to row 24", at(long26, 24), title + window(7, 24, 24) + selectionHints},
-      {"cursor back to row 17", at(long26, 17), title + window(0, 17, 17) + selectionHints},
-      {"cursor on row 18", at(long26, 18), title + window(1, 18, 18) + selectionHints},
-      {"page of 5 at height 15", sized(at(long26, 2), 80, 15), title + window(0, 4, 2) + selectionHints},
-      {"page of 5 at height 15, cursor below", sized(at(long26, 9), 80, 15), title + window(5, 9, 9) + selectionHints},
-      {"page of 5 at height 1", sized(at(long26, 0), 80, 1), title + window(0, 4, 0) + selectionHints},
+      {"cursor on the first page", long26, title(1) + window(0, 17, 0) + selectionHints},
+      {"cursor on row 25", at(long26, 25), title(26) + window(8, 25, 25) + selectionHints},
+      {"cursor back to row 24", at(long26, 24), title(25) + window(7, 24, 24) + selectionHints},
+      {"cursor back to row 17", at(long26, 17), title(18) + window(0, 17, 17) + selectionHints},
+      {"cursor on row 18", at(long26, 18), title(19) + window(1, 18, 18) + selectionHints},
+      {"page of 5 at height 15", sized(at(long26, 2), 80, 15), title(3) + window(0, 4, 2) + selectionHints},
+      {"page of 5 at height 15, cursor below", sized(at(long26, 9), 80, 15), title(10) + window(5, 9, 9) + selectionHints},
+      {"page of 5 at height 1", sized(at(long26, 0), 80, 1), title(1) + window(0, 4, 0) + selectionHints},
       {"fewer rows than the page", withRows(atStage(stageConfigs), 3, 1),
        header("Optional app configs") + window(0, 2, 1) + selectionHints},
       {"no rows", atStage(stageConfigs), header("Optional app configs") + selectionHints},

@@ -1,0 +1,48 @@
+#include "wizard/position.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include "text/text.hpp"
+
+namespace wizard {
+namespace {
+
+bool isPreview(Stage stage) {
+  return stage == stagePreview || stage == stageBackupPreview || stage == stageProposalDiff;
+}
+
+bool isList(Stage stage) { return stage != stageDeviceName && !isPreview(stage); }
+
+}  // namespace
+
+std::string pagePosition(const model& m) {
+  if (m.loading) return {};
+  const auto page = static_cast<std::size_t>(pageHeight(m));
+  if (isPreview(m.stage)) {
+    const std::shared_ptr<const wrappedLines> lines = previewWrapped(m);
+    const auto scroll = static_cast<std::size_t>(std::max(m.scroll, 0));
+    // Whether it fits is known from the top of the text; only a text longer
+    // than its page is counted to its end.
+    if (scroll == 0 && lines->countUpTo(page + 1) <= page) return {};
+    const std::size_t total = lines->count();
+    if (scroll >= total) return {};
+    const std::size_t last = std::min(scroll + page, total);
+    return ownText(std::to_string(scroll + 1) + "–" + std::to_string(last) + " of " + std::to_string(total),
+                   m.glyphs);
+  }
+  // Stages 6 and 8 show an error in place of their rows.
+  const bool listShown = isList(m.stage) && ((m.stage != stageBackups && m.stage != stageProposals) || m.errorText.empty());
+  if (listShown && m.rows.size() > page) {
+    const int row = std::clamp(m.cursor, 0, static_cast<int>(m.rows.size()) - 1) + 1;
+    return "row " + std::to_string(row) + " of " + std::to_string(m.rows.size());
+  }
+  return {};
+}
+
+int positionPadding(const std::string& position, int usedCells, int width) {
+  const int room = (width > 0 ? width : 80) - 2 - usedCells - text::width(position);
+  return room < 2 ? -1 : room;
+}
+
+}  // namespace wizard
