@@ -368,3 +368,56 @@ TEST(Screens, AResizeWrapsThePreviewAtTheNewWidth) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// Where the page stands, read back: at the right end of the first line at
+// 100x30 and at small sizes, and nowhere while everything fits. (The stage
+// titles need more room than the first line leaves the position; the view's
+// tests put it on the empty line of a narrower screen.)
+TEST(Screens, WhereThePageStands) {
+  std::string plan;
+  for (int i = 0; i < 100; ++i) plan += "line " + std::to_string(i) + "\n";
+  struct Case {
+    Size size;
+    std::string top, scrolled, list;  // rows 0 and 2, joined by "|"
+  };
+  auto right = [](int width, const std::string& position, int cells) {
+    return "  Ombrel" + std::string(static_cast<std::size_t>(width - 10 - cells), ' ') + position + "|";
+  };
+  const std::vector<Case> cases = {
+      {{100, 30}, right(100, "1–20 of 101", 11), right(100, "2–21 of 101", 11), "  Ombrel|"},
+      {{40, 12}, right(40, "1–5 of 101", 10), right(40, "2–6 of 101", 10), right(40, "row 1 of 11", 11)},
+      {{50, 15}, right(50, "1–5 of 101", 10), right(50, "2–6 of 101", 10), right(50, "row 1 of 11", 11)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sizeName(c.size));
+    Repo repo;
+    repo.set("E2E_PLAN", plan);
+    Wizard w(repo, c.size.width, c.size.height);
+    auto firstRows = [&w] { return w.term.screen().row(0) + "|" + w.term.screen().row(2); };
+    auto becomes = [&](const std::string& want) {
+      return w.term.waitUntil([&](const VirtualScreen& s) { return s.row(0) + "|" + s.row(2) == want; });
+    };
+    ASSERT_TRUE(w.waitStage("Preset"));
+    EXPECT_EQ(firstRows(), "  Ombrel|") << "three rows fit";
+    for (const char* title : {"Package sections", "Optional app configs", "Kernel, bootloader and extras"}) {
+      ASSERT_TRUE(w.pressToStage(keys::enter, title));
+    }
+    EXPECT_TRUE(becomes(c.list)) << firstRows();
+    ASSERT_TRUE(w.pressToStage(keys::enter, "Flatpaks and optional services"));
+    ASSERT_TRUE(w.pressToStage(keys::enter, "Final preview"));
+    ASSERT_TRUE(w.waitText("line 0"));
+    EXPECT_TRUE(becomes(c.top)) << firstRows();
+    // The page's first line stays where the content starts.
+    EXPECT_EQ(w.term.screen().row(3), "  line 0");
+    w.term.send("j");
+    EXPECT_TRUE(becomes(c.scrolled)) << firstRows();
+    w.term.send("q");
+    EXPECT_EQ(w.exitStatus(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
