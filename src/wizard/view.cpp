@@ -98,16 +98,24 @@ bool hasNothingToList(const model& m) {
 }
 
 void appendNothingToList(const model& m, std::string& out) {
-  out.append("  ");
   // The error is the backend's text, shown as it came; the messages are ours.
+  // Each message is one constant, appended whole: the program holds it as a
+  // string, never as pieces scattered through the code.
+  std::string_view message;
   if (!m.errorText.empty()) {
-    out.append(m.errorText);
+    message = m.errorText;
   } else if (m.loading) {
-    appendOwn(out, "Loading files…", m.glyphs);
+    message = "Loading files…";
   } else if (m.stage == stageProposals) {
-    out.append("No pending config updates. Use e from the final preview to update configs.");
+    message = "No pending config updates. Use e from the final preview to update configs.";
   } else {
-    out.append("No config backups yet. Backups are created when existing configs are replaced.");
+    message = "No config backups yet. Backups are created when existing configs are replaced.";
+  }
+  out.append("  ");
+  if (m.errorText.empty()) {
+    appendOwn(out, message, m.glyphs);
+  } else {
+    out.append(message);
   }
   appendOwn(out, "\n\n  Esc back · q cancel\n", m.glyphs);
 }

@@ -40,7 +40,7 @@ class DemoCopy {
     options.workingDirectory = repo();
     const char* path = std::getenv("PATH");
     options.environment = {"PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin"),
-                           "TMPDIR=" + (dir_ / "tmp"), "TERM=xterm-256color",
+                           "TMPDIR=" + (dir_ / "tmp"), "TERM=xterm-256color", "LANG=C.UTF-8",
                            "HOME=" + (dir_ / "tmp")};
     options.width = 100;
     options.height = 30;
