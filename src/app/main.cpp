@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/check.hpp"
 #include "app/command_line.hpp"
 #include "app/glyph_choice.hpp"
 #include "app/commands.hpp"
@@ -28,6 +27,7 @@
 #include "app/workflow.hpp"
 #include "backend/backend.hpp"
 #include "base/errno_text.hpp"
+#include "check/check.hpp"
 #include "tui/runtime.hpp"
 
 namespace app {
@@ -90,12 +90,12 @@ base::Result<wizard::model> loadCatalogue(const std::string& repo, wizard::Glyph
 // After the wizard: saving and the chosen workflow. A termination or hang-up
 // meanwhile is passed on to the running step; then we end by that signal,
 // with the terminal's settings as they were before the step.
-int runWorkflow(const wizard::model& final, const std::optional<Owner>& owner) {
+int saveAndRunStoppable(const wizard::model& final, const std::optional<Owner>& owner) {
   base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGTERM, SIGHUP});
   termios settings{};
   const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &settings) == 0;
-  const int status = launch(final, final.catalog, stdout, stderr, owner, stop ? stop.value().get() : nullptr,
-                            backend::rootByHere());
+  const int status = saveAndRunWorkflow(final, final.catalog, stdout, stderr, owner,
+                                        stop ? stop.value().get() : nullptr, backend::rootByHere());
   if (const int signal = stop ? stop.value()->received() : 0) {
     flushOutput(stdout);
     std::fflush(stderr);
@@ -113,10 +113,11 @@ int runWorkflow(const wizard::model& final, const std::optional<Owner>& owner) {
 // A signal that asks us to end ends the running query first, then us by it.
 int runCheck(const std::string& repo) {
   base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT});
-  CheckOptions options = checkOptionsFor(stdout);
+  check::Options options = check::optionsFor(stdout, tui::colourRefused(std::getenv("NO_COLOR")));
   if (stop) options.stop = stop.value()->fd();
   backend::adoptOrphans(true);
-  const int status = check(repo, stdout, options);
+  const int status = check::run(repo, stdout, options);
+  flushOutput(stdout);
   backend::endDescendants();
   if (const int signal = stop ? stop.value()->received() : 0) StopSignals::endBy(signal);
   return status;
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
   }
   if (request == Request::run || request == Request::plan) {
     return printed(runUnattended(std::move(start).value(), invocation.value(),
-                                 [&owner](const wizard::model& final) { return runWorkflow(final, owner.value()); },
+                                 [&owner](const wizard::model& final) { return saveAndRunStoppable(final, owner.value()); },
                                  stdout, stderr));
   }
 
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
 
   // The wizard never changes the catalogue, so the final model's is the one
   // read at start; keeping a copy of its own would double its memory.
-  return printed(runWorkflow(final.value(), owner.value()));
+  return printed(saveAndRunStoppable(final.value(), owner.value()));
 }
 
 }  // namespace app

@@ -2,15 +2,11 @@
 // terminal, and turns what it printed into an answer.
 #include "app/queries.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <string_view>
-#include <unistd.h>
 
 #include "backend/backend.hpp"
-#include "base/descriptor.hpp"
-#include "base/errno_text.hpp"
 #include "records/json.hpp"
+#include "shared/selection_file.hpp"
 
 namespace app {
 namespace {
@@ -21,24 +17,6 @@ std::string trimmed(std::string_view s) {
   if (first == std::string_view::npos) return {};
   std::size_t last = s.find_last_not_of(blanks);
   return std::string(s.substr(first, last - first + 1));
-}
-
-std::string temporaryDirectory() {
-  const char* dir = std::getenv("TMPDIR");
-  if (dir == nullptr || *dir == '\0') return "/tmp";
-  return dir;
-}
-
-base::Status writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::Error{std::string("writing the temporary selection file: ") + base::errnoText(errno)};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
 }
 
 template <class Choice, class Decode>
@@ -60,24 +38,6 @@ ListAnswer<Choice> listOf(const std::string& repo, const char* option, Decode de
 
 }  // namespace
 
-TemporarySelection::~TemporarySelection() {
-  if (!path_.empty()) ::unlink(path_.c_str());
-}
-
-base::Result<TemporarySelection> writeTemporarySelection(const records::selection& selection) {
-  std::string dir = temporaryDirectory();
-  std::string path = dir + "/ombrel-selection-XXXXXX.json";
-  // mkstemps creates the file with O_EXCL and mode 0600, so an existing file or
-  // a planted symbolic link is never opened.
-  base::Descriptor fd(::mkstemps(path.data(), static_cast<int>(std::string_view(".json").size())));
-  if (!fd.valid()) {
-    return base::Error{"creating a temporary selection file in " + dir + ": " + base::errnoText(errno)};
-  }
-  TemporarySelection file(std::move(path));
-  if (base::Status written = writeAll(fd.get(), records::encodeCompact(selection))) return *written;
-  return file;
-}
-
 TextAnswer textOf(const std::string& repo, std::vector<std::string> options, int cancel) {
   backend::Captured run =
       backend::capture(backend::query(repo, std::move(options)), backend::Capture::combined, cancel,
@@ -88,7 +48,7 @@ TextAnswer textOf(const std::string& repo, std::vector<std::string> options, int
 }
 
 TextAnswer planOf(const std::string& repo, const records::selection& selection, int cancel) {
-  base::Result<TemporarySelection> file = writeTemporarySelection(selection);
+  base::Result<shared::TemporarySelection> file = shared::writeTemporarySelection(selection);
   if (!file) return {"", file.error()};
   return textOf(repo, {"--plan", "--selection", file.value().path()}, cancel);
 }

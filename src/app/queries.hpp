@@ -3,7 +3,6 @@
 // selection, a restore plan or a diff as text, and the two listings.
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -17,23 +16,6 @@ struct TextAnswer {
   std::string text;
   std::optional<base::Error> err;
 };
-
-// A selection written where the backend can read it: a fresh file of mode 0600
-// in $TMPDIR (or /tmp), removed when this goes.
-class TemporarySelection {
- public:
-  explicit TemporarySelection(std::string path) : path_(std::move(path)) {}
-  TemporarySelection(TemporarySelection&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  TemporarySelection& operator=(TemporarySelection&&) = delete;
-  TemporarySelection(const TemporarySelection&) = delete;
-  ~TemporarySelection();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-base::Result<TemporarySelection> writeTemporarySelection(const records::selection& selection);
 
 // python3 lib/rice.py --plan --selection <temporary file>. `cancel` is the
 // run's cancel descriptor (see backend::capture).

@@ -5,11 +5,11 @@
 #include <cerrno>
 
 #include "app/files.hpp"
-#include "app/tail.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
 #include "records/offers.hpp"
-#include "tui/safe_text.hpp"
+#include "text/plain_lines.hpp"
+#include "text/safe_line.hpp"
 
 namespace app {
 
@@ -29,7 +29,7 @@ constexpr std::size_t kCatalogueErrorLines = 20;
 // lines of the backend's standard error: its own words (a traceback, "can't
 // open file") say why, and its tail is what matters.
 std::string catalogueFailure(const backend::ProcessError& error, std::string_view errors) {
-  return "Cannot load the installer catalogue: " + error.text + indentedPlainLines(errors, kCatalogueErrorLines);
+  return "Cannot load the installer catalogue: " + error.text + text::indentedPlainLines(errors, kCatalogueErrorLines);
 }
 
 // The one line under a catalogue that does not decode or does not fit its
@@ -39,7 +39,7 @@ constexpr std::string_view kCheckHint = "\n  ombrel --check lists the details";
 // The first error of a declaration that does not fit its catalogue, and the
 // checker, which lists every one.
 std::string offersFailure(const std::vector<std::string>& errors) {
-  std::string text = "Cannot load the installer catalogue: " + tui::safeLine(errors.front(), tui::Colours::drop);
+  std::string text = "Cannot load the installer catalogue: " + text::safeLine(errors.front(), text::Colours::drop);
   if (errors.size() == 1) return text + std::string(kCheckHint);
   const std::size_t more = errors.size() - 1;
   return text + "\n  and " + std::to_string(more) + " more " + (more == 1 ? "error" : "errors") +
@@ -52,7 +52,7 @@ base::Status missingScript(std::string_view repo) {
   const std::string script = backend::scriptPath(repo);
   struct stat st {};
   if (::stat(script.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return std::nullopt;
-  return base::Error{"Cannot load the installer catalogue: the folder " + tui::safeLine(std::string(repo), tui::Colours::drop) +
+  return base::Error{"Cannot load the installer catalogue: the folder " + text::safeLine(std::string(repo), text::Colours::drop) +
                      " has no lib/rice.py; start Ombrel in a repository's root folder, or name one with -C FOLDER"};
 }
 

@@ -6,9 +6,9 @@
 #include "app/queries.hpp"
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
-#include "app/tail.hpp"
 #include "backend/backend.hpp"
-#include "tui/safe_text.hpp"
+#include "text/plain_lines.hpp"
+#include "text/safe_line.hpp"
 #include "wizard/actions.hpp"
 
 namespace app {
@@ -44,7 +44,7 @@ std::string unknownDevice(const records::catalog& catalog, std::string_view name
   }
   const std::string text = "No device preset '" + std::string(name) + "' in the catalogue; its device presets: " +
                            (names.empty() ? "none" : names);
-  return tui::safeLine(text, tui::Colours::drop);
+  return text::safeLine(text, text::Colours::drop);
 }
 
 // The plan run, as the wizard's plan job makes it. A signal that asks the
@@ -89,11 +89,11 @@ int runUnattended(wizard::model start, const Invocation& invocation, const Launc
     // The plan's own words say why, as the final preview would have shown them.
     std::string text = plan.text;
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    return fail(err, "Cannot make the plan: " + plan.err->text + indentedPlainLines(text));
+    return fail(err, "Cannot make the plan: " + plan.err->text + text::indentedPlainLines(text));
   }
 
   if (invocation.request == Request::plan) {
-    // Byte for byte, as the workflow launch prints it.
+    // Byte for byte, as saveAndRunWorkflow prints it.
     std::fwrite(plan.text.data(), 1, plan.text.size(), out);
     std::fputc('\n', out);
     return 0;

@@ -20,7 +20,7 @@ std::optional<std::string_view> actionOfWorkflow(std::string_view workflow);
 // Every workflow name, comma-separated, for the usage error.
 std::string workflowList();
 
-// Hands the model the wizard would have ended with to the workflow launch
+// Hands the model the wizard would have ended with to saveAndRunWorkflow
 // (save, print, steps, summary); returns the exit status.
 using Launch = std::function<int(const wizard::model& final)>;
 

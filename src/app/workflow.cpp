@@ -171,8 +171,8 @@ std::string makeRunID() {
   return makeRunID(now.tv_sec, now.tv_nsec, static_cast<int>(::getpid()));
 }
 
-int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
-           std::FILE* err, std::optional<Owner> owner, const StopSignals* stop, backend::RootBy rootBy) {
+int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
+                       std::FILE* err, std::optional<Owner> owner, const StopSignals* stop, backend::RootBy rootBy) {
   if (!final.done) return 0;
 
   const std::string selectionPath = selectionPathOf(final.repo);

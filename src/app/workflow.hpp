@@ -27,8 +27,8 @@ std::string makeRunID();
 // that signal. The steps that need root get it as `rootBy` says; when it
 // cannot be had and the workflow has such a step, one line on `err` names
 // them and nothing runs. Returns the exit status: 0, 1 or 130.
-int launch(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
-           std::FILE* err, std::optional<Owner> owner = std::nullopt, const StopSignals* stop = nullptr,
-           backend::RootBy rootBy = backend::RootBy::sudo);
+int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
+                       std::FILE* err, std::optional<Owner> owner = std::nullopt, const StopSignals* stop = nullptr,
+                       backend::RootBy rootBy = backend::RootBy::sudo);
 
 }  // namespace app

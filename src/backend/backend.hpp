@@ -1,6 +1,7 @@
 #pragma once
 // The backend script's command lines, as pure functions, and the one place that
 // spawns child processes: argument vectors only, never a shell.
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -35,6 +36,26 @@ bool foundOnPath(const std::string& program);
 
 // rootBy for this process: its effective user and sudo on its PATH.
 RootBy rootByHere();
+
+// The backend script, relative to a repository's root, and what runs it.
+inline constexpr std::string_view kScript = "lib/rice.py";
+inline constexpr std::string_view kInterpreter = "python3";
+
+// The options of the read-only queries, and those every workflow step takes.
+namespace option {
+inline constexpr std::string_view catalog = "--catalog";
+inline constexpr std::string_view plan = "--plan";
+inline constexpr std::string_view selection = "--selection";
+inline constexpr std::string_view listBackups = "--list-backups";
+inline constexpr std::string_view listProposals = "--list-proposals";
+inline constexpr std::string_view backupPlan = "--backup-plan";
+inline constexpr std::string_view proposalPlan = "--proposal-plan";
+inline constexpr std::string_view runID = "--run-id";
+}  // namespace option
+
+// A query as a report names it, whatever the repository:
+// "python3 lib/rice.py" and ` arguments` when there are any.
+std::string shownQuery(std::string_view arguments = {});
 
 // `repo` joined with "lib/rice.py".
 std::string scriptPath(std::string_view repo);
@@ -85,6 +106,8 @@ struct Captured {
   std::optional<ProcessError> error;
   // The signal number read from the cancel descriptor, or 0.
   int cancelledBy = 0;
+  // The run was ended at its time limit.
+  bool timedOut = false;
 };
 
 // A cancel descriptor, where one is taken, is readable when the run must end;
@@ -95,11 +118,13 @@ struct Captured {
 // the child has ended and its pipes are closed, or half a second after it has
 // ended if something it left behind still holds them; then ends whatever it
 // left in its group. A cancel ends the whole group (SIGTERM, then SIGKILL), and
-// so does output past `limit` bytes, which fails with outputLimitText. The
-// memory taken stays within the limit and a little more. Safe to call from
-// several threads at once.
+// so does output past `limit` bytes, which fails with outputLimitText, and a
+// run still going after `timeLimit` (counted from the start), which sets
+// `timedOut`. The memory taken stays within the limit and a little more. Safe
+// to call from several threads at once.
 Captured capture(const CommandLine& command, Capture how, int cancel = -1,
-                 std::size_t limit = kTextOutputLimit);
+                 std::size_t limit = kTextOutputLimit,
+                 std::optional<std::chrono::milliseconds> timeLimit = std::nullopt);
 
 // Ends every child that `capture` is still waiting for (the whole process
 // group), so nothing keeps running once the wizard is gone.

@@ -187,13 +187,14 @@ void keepErrorTail(std::string& kept, const char* bytes, std::size_t n) {
 // One captured run, from the spawn to the reaped leader.
 class CapturedRun {
  public:
-  CapturedRun(pid_t pid, Descriptor output, Descriptor errors, int cancel, std::size_t limit)
+  CapturedRun(pid_t pid, Descriptor output, Descriptor errors, int cancel, std::size_t limit,
+              std::optional<Clock::time_point> deadline)
       : pid_(pid), pidfd_(openPidDescriptor(pid)), output_(std::move(output)), errors_(std::move(errors)),
-        cancel_(cancel), limit_(limit) {}
+        cancel_(cancel), limit_(limit), deadline_(deadline) {}
 
   // Reads both pipes until they close and the backend has ended; or, once the
-  // backend has ended, until the grace runs out; or until a cancel arrives, or
-  // the output cannot be kept. Polling both pipes keeps a child that fills one
+  // backend has ended, until the grace runs out; or until a cancel arrives, the
+  // deadline passes, or the output cannot be kept. Polling both pipes keeps a child that fills one
   // while we block on the other from deadlocking us.
   Kept drain(Captured& result) {
     char buffer[kReadBuffer];
@@ -215,6 +216,11 @@ class CapturedRun {
         timeout = static_cast<int>(std::max<long long>(left.count(), 0));
       } else if (!pidfd_.valid()) {
         timeout = kFallbackPollMs;
+      }
+      if (deadline_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
+        const int toDeadline = static_cast<int>(std::clamp<long long>(left, 0, 60000));
+        timeout = timeout < 0 ? toDeadline : std::min(timeout, toDeadline);
       }
       pollfd fds[4] = {{output_.get(), POLLIN, 0},
                        {errors_.get(), POLLIN, 0},
@@ -249,6 +255,10 @@ class CapturedRun {
       if (fds[3].revents != 0) {
         result.cancelledBy = takeCancel(cancel_);
         if (result.cancelledBy != 0) return Kept::ok;
+      }
+      if (deadline_ && Clock::now() >= *deadline_) {
+        result.timedOut = true;
+        return Kept::ok;
       }
     }
   }
@@ -291,6 +301,7 @@ class CapturedRun {
   Descriptor output_, errors_;
   int cancel_;
   std::size_t limit_;
+  std::optional<Clock::time_point> deadline_;
 };
 
 }  // namespace
@@ -299,7 +310,10 @@ std::string outputLimitText(std::size_t limit) {
   return "the output passed the limit of " + sizeText(limit) + " and the run was ended";
 }
 
-Captured capture(const CommandLine& command, Capture how, int cancel, std::size_t limit) {
+Captured capture(const CommandLine& command, Capture how, int cancel, std::size_t limit,
+                 std::optional<std::chrono::milliseconds> timeLimit) {
+  std::optional<Clock::time_point> deadline;
+  if (timeLimit) deadline = Clock::now() + *timeLimit;
   Captured result;
   Descriptor null;
   if (std::optional<int> error = detail::openNull(null)) {
@@ -344,10 +358,11 @@ Captured capture(const CommandLine& command, Capture how, int cancel, std::size_
   output.write.reset();
   errors.write.reset();
 
-  CapturedRun run(started.first, std::move(output.read), std::move(errors.read), cancel, limit);
+  CapturedRun run(started.first, std::move(output.read), std::move(errors.read), cancel, limit, deadline);
   const Kept kept = run.drain(result);
-  // Output that cannot be kept ends the run as a cancel does.
-  std::optional<ProcessError> failure = run.finish(result.cancelledBy != 0 || kept != Kept::ok);
+  // Output that cannot be kept, or time that is up, ends the run as a cancel does.
+  std::optional<ProcessError> failure =
+      run.finish(result.cancelledBy != 0 || result.timedOut || kept != Kept::ok);
   if (kept != Kept::ok) {
     const std::size_t read = result.output.size();
     std::string().swap(result.output);

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "text/text.hpp"
-#include "tui/safe_text.hpp"
+#include "text/safe_line.hpp"
 
 namespace tui {
 namespace {
@@ -25,7 +25,7 @@ Fitted fit(std::string_view raw, int cells, ColourDepth colours) {
     const std::size_t kept = cells > 0 ? std::min(raw.size(), static_cast<std::size_t>(cells)) : raw.size();
     return {std::string(raw.substr(0, kept)), static_cast<int>(kept)};
   }
-  std::string line = withColours(safeLine(raw), colours);
+  std::string line = withColours(text::safeLine(raw), colours);
   const bool coloured = line.find('\x1b') != std::string::npos;
   const int width = text::width(line);
   if (cells > 0 && width > cells) line = text::truncate(line, cells, "");

@@ -84,7 +84,7 @@ struct Outcome {
 
 Outcome launchIn(FakeRepo& repo, const wizard::model& m) {
   testsupport::CapturedFile out, err;
-  int status = app::launch(m, serviceCatalog(), out.file(), err.file());
+  int status = app::saveAndRunWorkflow(m, serviceCatalog(), out.file(), err.file());
   return {status, out.text(), err.text(), readCalls(repo.log)};
 }
 
@@ -255,7 +255,7 @@ TEST(Workflow, FullRestoreByTheOfferedBootloaders) {
     records::catalog catalog = serviceCatalog();
     catalog.Offers = c.offers;
     testsupport::CapturedFile out, err;
-    const int status = app::launch(m, catalog, out.file(), err.file());
+    const int status = app::saveAndRunWorkflow(m, catalog, out.file(), err.file());
     EXPECT_EQ(status, 0) << err.text();
     EXPECT_EQ(stepsOf(Outcome{status, out.text(), err.text(), readCalls(repo.log)}), c.steps);
   }
@@ -328,7 +328,7 @@ TEST(Workflow, StepsThatNeedRootWithAndWithoutSudo) {
     wizard::model m = repo.finalModel(c.action);
     c.choose(m.selection);
     testsupport::CapturedFile out, err;
-    const int status = app::launch(m, serviceCatalog(), out.file(), err.file(), std::nullopt, nullptr,
+    const int status = app::saveAndRunWorkflow(m, serviceCatalog(), out.file(), err.file(), std::nullopt, nullptr,
                                    backend::rootBy(c.root, backend::foundOnPath("sudo")));
     const Outcome run{status, out.text(), err.text(), readCalls(repo.log)};
     EXPECT_EQ(stepsOf(run), c.steps);

@@ -1,4 +1,4 @@
-#include "tui/safe_text.hpp"
+#include "text/safe_line.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -6,7 +6,7 @@
 #include "base/utf8.hpp"
 #include "text/text.hpp"
 
-namespace tui {
+namespace text {
 namespace {
 
 constexpr char esc = '\x1b';
@@ -97,7 +97,7 @@ std::string safeLine(std::string_view line, Colours colours) {
   while (i < line.size()) {
     const unsigned char c = static_cast<unsigned char>(line[i]);
     if (c == esc) {
-      const std::string_view sequence = line.substr(i, text::escapeLength(line.substr(i)));
+      const std::string_view sequence = line.substr(i, escapeLength(line.substr(i)));
       if (colours == Colours::keep && isColour(sequence)) out += withoutConceal(sequence);
       i += sequence.size();
     } else if (c == '\t') {
@@ -118,4 +118,4 @@ std::string safeLine(std::string_view line, Colours colours) {
   return out;
 }
 
-}  // namespace tui
+}  // namespace text

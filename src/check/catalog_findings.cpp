@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/contract.hpp"
+#include "check/contract.hpp"
 #include "records/offers.hpp"
 
-namespace app {
+namespace check {
 namespace {
 
 Finding warning(std::string text) { return Finding{Severity::warning, std::move(text)}; }
@@ -165,4 +165,4 @@ std::vector<Finding> catalogFindings(const records::catalog& catalog) {
   return out;
 }
 
-}  // namespace app
+}  // namespace check

@@ -1,35 +1,28 @@
 // The checker runs each query as the wizard does, but sees standard output and
 // standard error apart and ends a query that takes too long, so that a broken
 // backend gets a report instead of a hung or blank wizard.
-#include "app/check.hpp"
+#include "check/check.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <vector>
 
-#include "app/contract.hpp"
-#include "app/output.hpp"
-#include "app/queries.hpp"
-#include "app/tail.hpp"
 #include "backend/backend.hpp"
-#include "base/descriptor.hpp"
 #include "base/errno_text.hpp"
+#include "check/contract.hpp"
 #include "records/json.hpp"
 #include "records/offers.hpp"
-#include "tui/colours.hpp"
-#include "tui/safe_text.hpp"
+#include "shared/selection_file.hpp"
+#include "text/plain_lines.hpp"
+#include "text/safe_line.hpp"
 
-namespace app {
+namespace check {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -43,54 +36,6 @@ bool readable(int fd) {
   return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
 
-// A cancel descriptor for backend::capture that turns readable once the time
-// is up, or as soon as `stop` is. A thread keeps the time, so the run itself
-// needs no change.
-class Deadline {
- public:
-  Deadline(std::chrono::milliseconds after, int stop) {
-    if (!openPipe(cancelRead_, cancelWrite_) || !openPipe(quitRead_, quitWrite_)) return;  // no deadline, still a check
-    timer_ = std::thread([this, after, stop] {
-      const Clock::time_point end = Clock::now() + after;
-      for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) break;  // time is up
-        pollfd fds[2] = {{quitRead_.get(), POLLIN, 0}, {stop, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 60000)));
-        if (ready < 0 && errno != EINTR) return;
-        if (ready > 0 && fds[0].revents != 0) return;  // the run ended in time
-        if (ready > 0 && fds[1].revents != 0) break;   // asked to end
-      }
-      const unsigned char signal = SIGTERM;
-      while (::write(cancelWrite_.get(), &signal, 1) < 0 && errno == EINTR) {
-      }
-    });
-  }
-  ~Deadline() {
-    if (timer_.joinable()) {
-      const unsigned char quit = 1;
-      while (::write(quitWrite_.get(), &quit, 1) < 0 && errno == EINTR) {
-      }
-      timer_.join();
-    }
-  }
-  Deadline(const Deadline&) = delete;
-  Deadline& operator=(const Deadline&) = delete;
-  int fd() const { return cancelRead_.get(); }
-
- private:
-  static bool openPipe(base::Descriptor& read, base::Descriptor& write) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    read.reset(fds[0]);
-    write.reset(fds[1]);
-    return true;
-  }
-
-  base::Descriptor cancelRead_, cancelWrite_, quitRead_, quitWrite_;
-  std::thread timer_;
-};
-
 struct Run {
   backend::Captured captured;
   Clock::duration took{};
@@ -98,17 +43,19 @@ struct Run {
 
 // The limit on what `option` may print, as the wizard has it.
 std::size_t outputLimitOf(std::string_view option) {
-  if (option == "--catalog") return backend::kCatalogueOutputLimit;
-  if (option == "--list-backups" || option == "--list-proposals") return backend::kListOutputLimit;
+  if (option == backend::option::catalog) return backend::kCatalogueOutputLimit;
+  if (option == backend::option::listBackups || option == backend::option::listProposals) {
+    return backend::kListOutputLimit;
+  }
   return backend::kTextOutputLimit;
 }
 
-Run runQuery(const std::string& repo, std::vector<std::string> options, const CheckOptions& check) {
-  Deadline deadline(check.timeout, check.stop);
+// The query, ended at the time limit or at a stop.
+Run runQuery(const std::string& repo, std::vector<std::string> options, const Options& given) {
   const std::size_t limit = outputLimitOf(options.front());
   const Clock::time_point start = Clock::now();
-  Run run{backend::capture(backend::query(repo, std::move(options)), backend::Capture::standardOutput,
-                           deadline.fd(), limit),
+  Run run{backend::capture(backend::query(repo, std::move(options)), backend::Capture::standardOutput, given.stop,
+                           limit, given.timeout),
           {}};
   run.took = Clock::now() - start;
   return run;
@@ -125,12 +72,12 @@ std::string seconds(std::chrono::milliseconds d) {
   return text + " s";
 }
 
-std::string indentedTail(std::string_view errors) { return indentedPlainLines(errors, kErrorLines, "| "); }
+std::string indentedTail(std::string_view errors) { return text::indentedPlainLines(errors, kErrorLines, "| "); }
 
 // Whether the query ran to a zero exit; if not, the error that says why.
 std::optional<Finding> runFailure(const Run& run, std::string_view option, std::chrono::milliseconds timeout) {
   const backend::Captured& c = run.captured;
-  if (c.cancelledBy != 0) {
+  if (c.timedOut) {
     return Finding{Severity::error, std::string(option) + " did not end within " + seconds(timeout) +
                                         " and was ended; a query must answer promptly"};
   }
@@ -154,25 +101,25 @@ void append(std::vector<Finding>& to, std::vector<Finding> more) {
 
 class Checker {
  public:
-  Checker(std::string repo, const CheckOptions& options) : repo_(std::move(repo)), options_(options) {}
+  Checker(std::string repo, const Options& options) : repo_(std::move(repo)), options_(options) {}
 
   // The sections of the commands run, in order; fewer when a stop came.
   std::vector<Section> run() {
     if (!scriptPresent()) return std::move(sections_);
     const std::optional<records::catalog> catalog = checkCatalogue();
-    if (!readable(options_.stop)) checkPlan(catalog);
+    if (!stopAsked()) checkPlan(catalog);
     std::vector<records::backupChoice> backups;
-    if (!readable(options_.stop)) {
+    if (!stopAsked()) {
       backups = checkList<records::backupChoice>(
-          "--list-backups", [](std::string_view json) { return records::decodeBackups(json); });
+          backend::option::listBackups, [](std::string_view json) { return records::decodeBackups(json); });
     }
     std::vector<records::proposalChoice> proposals;
-    if (!readable(options_.stop)) {
+    if (!stopAsked()) {
       proposals = checkList<records::proposalChoice>(
-          "--list-proposals", [](std::string_view json) { return records::decodeProposals(json); });
+          backend::option::listProposals, [](std::string_view json) { return records::decodeProposals(json); });
     }
-    if (!readable(options_.stop)) checkBackupPlan(backups);
-    if (!readable(options_.stop)) checkDiff(proposals);
+    if (!stopAsked()) checkBackupPlan(backups);
+    if (!stopAsked()) checkDiff(proposals);
     return std::move(sections_);
   }
 
@@ -183,14 +130,14 @@ class Checker {
     const bool found = ::stat(script.c_str(), &st) == 0;
     if (found && S_ISREG(st.st_mode)) return true;
     const std::string why = found ? "not a regular file" : base::errnoText(errno);
-    sections_.push_back(Section{"lib/rice.py", std::nullopt,
+    sections_.push_back(Section{std::string(backend::kScript), std::nullopt,
                                 {Finding{Severity::error, "no backend script at " + script + ": " + why}},
                                 {}});
     return false;
   }
 
   Section& start(std::string_view arguments) {
-    sections_.push_back(Section{"python3 lib/rice.py " + std::string(arguments), std::nullopt, {}, {}});
+    sections_.push_back(Section{backend::shownQuery(arguments), std::nullopt, {}, {}});
     return sections_.back();
   }
 
@@ -200,6 +147,8 @@ class Checker {
     if (stopped(section)) return std::nullopt;
     Run run = runQuery(repo_, std::move(options), options_);
     section.took = run.took;
+    // The run took the stop's byte: the stop is ours to remember from here.
+    if (run.captured.cancelledBy != 0) stopTaken_ = true;
     if (stopped(section)) return std::nullopt;
     if (std::optional<Finding> failure = runFailure(run, option, options_.timeout)) {
       section.findings.push_back(std::move(*failure));
@@ -208,15 +157,18 @@ class Checker {
     return run;
   }
 
+  // Whether the program was asked to end.
+  bool stopAsked() const { return stopTaken_ || readable(options_.stop); }
+
   bool stopped(Section& section) const {
-    if (!readable(options_.stop)) return false;
+    if (!stopAsked()) return false;
     section.remark = "not finished: the program was asked to end";
     return true;
   }
 
   std::optional<records::catalog> checkCatalogue() {
-    Section& section = start("--catalog");
-    std::optional<Run> run = query(section, {"--catalog"});
+    Section& section = start(backend::option::catalog);
+    std::optional<Run> run = query(section, {std::string(backend::option::catalog)});
     if (!run) return std::nullopt;
     // Standard error is never shown for the catalogue, so it is not a fault.
     records::Decoded<records::catalog> decoded = records::decodeCatalog(run->captured.output);
@@ -227,25 +179,26 @@ class Checker {
   }
 
   void checkPlan(const std::optional<records::catalog>& catalog) {
-    Section& section = start("--plan --selection <the stock preset in a temporary file>");
+    const std::string planWith = std::string(backend::option::plan) + " " + std::string(backend::option::selection);
+    Section& section = start(planWith + " <the stock preset in a temporary file>");
     if (!catalog) {
       section.remark = "not run: it needs the catalogue's stock preset";
       return;
     }
     // The selection the wizard starts from without a saved one.
-    if (catalog->Offers) section.heading = "python3 lib/rice.py --plan --selection <the first preset in a temporary file>";
-    base::Result<TemporarySelection> file = writeTemporarySelection(records::firstPreset(*catalog));
+    if (catalog->Offers) section.heading = backend::shownQuery(planWith + " <the first preset in a temporary file>");
+    base::Result<shared::TemporarySelection> file = shared::writeTemporarySelection(records::firstPreset(*catalog));
     if (!file) {
       section.findings.push_back(Finding{Severity::error, file.error().text});
       return;
     }
-    query(section, {"--plan", "--selection", file.value().path()});
+    query(section, {std::string(backend::option::plan), std::string(backend::option::selection), file.value().path()});
   }
 
   template <class Choice, class Decode>
-  std::vector<Choice> checkList(const char* option, Decode decode) {
+  std::vector<Choice> checkList(std::string_view option, Decode decode) {
     Section& section = start(option);
-    std::optional<Run> run = query(section, {option});
+    std::optional<Run> run = query(section, {std::string(option)});
     if (!run) return {};
     // The wizard reads both streams as one text, so anything on standard
     // error breaks the list there.
@@ -263,33 +216,36 @@ class Checker {
   }
 
   void checkBackupPlan(const std::vector<records::backupChoice>& backups) {
-    Section& section = start("--backup-plan <the first backup's id>");
+    const std::string option(backend::option::backupPlan);
+    Section& section = start(option + " <the first backup's id>");
     if (backups.empty()) {
       section.remark = "not run: no backup is listed";
       return;
     }
-    section.heading = "python3 lib/rice.py --backup-plan " + quotedId(backups.front().ID);
-    query(section, {"--backup-plan", backups.front().ID});
+    section.heading = backend::shownQuery(option + " " + quotedId(backups.front().ID));
+    query(section, {option, backups.front().ID});
   }
 
   void checkDiff(const std::vector<records::proposalChoice>& proposals) {
-    Section& section = start("--proposal-plan <the first proposal's id>");
+    const std::string option(backend::option::proposalPlan);
+    Section& section = start(option + " <the first proposal's id>");
     if (proposals.empty()) {
       section.remark = "not run: no proposal is listed";
       return;
     }
-    section.heading = "python3 lib/rice.py --proposal-plan " + quotedId(proposals.front().ID);
-    if (std::optional<Run> run = query(section, {"--proposal-plan", proposals.front().ID})) {
+    section.heading = backend::shownQuery(option + " " + quotedId(proposals.front().ID));
+    if (std::optional<Run> run = query(section, {option, proposals.front().ID})) {
       append(section.findings, diffFindings(run->captured.output));
     }
   }
 
   // An id from the backend, safe to print and unmistakable when blank.
-  static std::string quotedId(std::string_view id) { return "'" + tui::safeLine(id, tui::Colours::drop) + "'"; }
+  static std::string quotedId(std::string_view id) { return "'" + text::safeLine(id, text::Colours::drop) + "'"; }
 
   std::string repo_;
-  CheckOptions options_;
+  Options options_;
   std::vector<Section> sections_;
+  bool stopTaken_ = false;
 };
 
 std::string duration(Clock::duration d) {
@@ -342,8 +298,8 @@ void print(std::FILE* out, const std::vector<Section>& sections, const std::stri
 
 }  // namespace
 
-CheckOptions checkOptionsFor(std::FILE* out) {
-  CheckOptions options;
+Options optionsFor(std::FILE* out, bool colourRefused) {
+  Options options;
   if (const char* value = std::getenv("OMBREL_CHECK_TIMEOUT"); value != nullptr && *value != '\0') {
     char* end = nullptr;
     const double seconds = std::strtod(value, &end);
@@ -351,14 +307,13 @@ CheckOptions checkOptionsFor(std::FILE* out) {
       options.timeout = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
     }
   }
-  options.colour = ::isatty(::fileno(out)) && !tui::colourRefused(std::getenv("NO_COLOR"));
+  options.colour = ::isatty(::fileno(out)) && !colourRefused;
   return options;
 }
 
-int check(const std::string& repo, std::FILE* out, const CheckOptions& options) {
+int run(const std::string& repo, std::FILE* out, const Options& options) {
   const std::vector<Section> sections = Checker(repo, options).run();
   print(out, sections, repo, options.colour);
-  flushOutput(out);
   for (const Section& section : sections) {
     for (const Finding& finding : section.findings) {
       if (finding.severity == Severity::error) return 1;
@@ -367,4 +322,4 @@ int check(const std::string& repo, std::FILE* out, const CheckOptions& options) 
   return 0;
 }
 
-}  // namespace app
+}  // namespace check

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-namespace app {
+namespace check {
 
-struct CheckOptions {
+struct Options {
   // How long one query may run before it is ended and reported.
   std::chrono::milliseconds timeout{30000};
   // Colour the report (a terminal, and NO_COLOR unset or empty).
@@ -20,11 +20,13 @@ struct CheckOptions {
 };
 
 // The options as the environment gives them: OMBREL_CHECK_TIMEOUT in seconds
-// (a fraction allowed) overrides the timeout; colour when `out` is a terminal.
-CheckOptions checkOptionsFor(std::FILE* out);
+// (a fraction allowed) overrides the timeout; colour when `out` is a terminal
+// and colour is not refused (the entry point's rule, the wizard's too).
+Options optionsFor(std::FILE* out, bool colourRefused);
 
 // Checks the backend of the repository at `repo` and prints the report on
-// `out`. Returns the exit status: 0 without errors, warnings or not; 1 with.
-int check(const std::string& repo, std::FILE* out, const CheckOptions& options);
+// `out`; the caller flushes it, and so learns whether it all arrived. Returns
+// the exit status: 0 without errors, warnings or not; 1 with.
+int run(const std::string& repo, std::FILE* out, const Options& options);
 
-}  // namespace app
+}  // namespace check

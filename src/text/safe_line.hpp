@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tui {
+namespace text {
 
 // `line` with only printable text and SGR (colour) sequences: other escape
 // sequences, control characters, C1 controls and the bidirectional override
@@ -19,4 +19,4 @@ namespace tui {
 enum class Colours { keep, drop };
 std::string safeLine(std::string_view line, Colours colours = Colours::keep);
 
-}  // namespace tui
+}  // namespace text

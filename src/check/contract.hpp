@@ -8,7 +8,7 @@
 #include "records/json.hpp"
 #include "records/records.hpp"
 
-namespace app {
+namespace check {
 
 enum class Severity { error, warning, note };
 
@@ -59,4 +59,4 @@ std::vector<Finding> proposalFindings(const std::vector<records::proposalChoice>
 // A diff whose third line is not "Status: " and the status.
 std::vector<Finding> diffFindings(std::string_view diff);
 
-}  // namespace app
+}  // namespace check

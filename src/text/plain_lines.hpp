@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace text {
 
 // `text`'s lines, or its last `last` lines, each after a line break and
 // `indent`, as plain text: the backend's own words under one of our lines.
 std::string indentedPlainLines(std::string_view text, std::size_t last = std::string_view::npos,
                                std::string_view indent = "  ");
 
-}  // namespace app
+}  // namespace text

@@ -1,11 +1,11 @@
-#include "app/contract.hpp"
+#include "check/contract.hpp"
 
 #include <algorithm>
 
 #include "records/quote.hpp"
 #include "wizard/model.hpp"
 
-namespace app {
+namespace check {
 std::string quoted(std::string_view s) {
   std::string out;
   records::json::appendQuoted(out, s);
@@ -118,4 +118,4 @@ std::vector<Finding> diffFindings(std::string_view diff) {
                   ", not \"Status: \" and the proposal's status; the wizard takes it whole as the status")};
 }
 
-}  // namespace app
+}  // namespace check

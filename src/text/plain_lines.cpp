@@ -1,10 +1,10 @@
-#include "app/tail.hpp"
+#include "text/plain_lines.hpp"
 
 #include <vector>
 
-#include "tui/safe_text.hpp"
+#include "text/safe_line.hpp"
 
-namespace app {
+namespace text {
 namespace {
 
 // The last `count` lines of `text` as plain text; a final line feed ends the
@@ -18,7 +18,7 @@ std::vector<std::string> lastLines(std::string_view text, std::size_t count) {
   }
   const std::size_t first = lines.size() > count ? lines.size() - count : 0;
   std::vector<std::string> out;
-  for (std::size_t i = first; i < lines.size(); ++i) out.push_back(tui::safeLine(lines[i], tui::Colours::drop));
+  for (std::size_t i = first; i < lines.size(); ++i) out.push_back(safeLine(lines[i], Colours::drop));
   return out;
 }
 
@@ -30,4 +30,4 @@ std::string indentedPlainLines(std::string_view text, std::size_t last, std::str
   return indented;
 }
 
-}  // namespace app
+}  // namespace text
