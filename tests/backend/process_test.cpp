@@ -279,11 +279,12 @@ pid_t pidFrom(const std::string& path) {
 // Runs `capture` on a thread of its own; empty when it has not returned
 // after a generous wait (it would hang the test otherwise).
 std::optional<Captured> captureWithPatience(const CommandLine& command, Capture how, int cancel = -1,
-                                           std::size_t limit = kTextOutputLimit) {
+                                           std::size_t limit = kTextOutputLimit,
+                                           std::optional<std::chrono::milliseconds> timeLimit = std::nullopt) {
   auto result = std::make_shared<std::optional<Captured>>();
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::thread([=] {
-    *result = capture(command, how, cancel, limit);
+    *result = capture(command, how, cancel, limit, timeLimit);
     *done = true;
   }).detach();
   if (!eventually([&] { return done->load(); })) return std::nullopt;
@@ -347,6 +348,32 @@ TEST(Capture, CancelEndsTheWholeRunAndSaysWhy) {
     ASSERT_TRUE((*run)->error.has_value());
     EXPECT_EQ((*run)->error->text, *mode ? "signal: killed" : "signal: terminated");
   }
+}
+
+// A run still going at its time limit is ended, the whole of it, and says so
+// apart from a cancel; one that ends in time is untouched by its limit.
+TEST(Capture, ATimeLimitEndsTheRunThatOutlivesIt) {
+  for (const char* mode : {"", "ignore-term"}) {
+    SCOPED_TRACE(*mode ? mode : "default dispositions");
+    ScratchDir dir;
+    std::vector<std::string> arguments{dir.path() + "/started"};
+    if (*mode) arguments.push_back(mode);
+    const std::optional<Captured> run = captureWithPatience(script("sleep_until_ended.py", arguments),
+                                                            Capture::combined, -1, kTextOutputLimit,
+                                                            std::chrono::milliseconds(200));
+    ASSERT_TRUE(run.has_value());
+    EXPECT_TRUE(run->timedOut);
+    EXPECT_EQ(run->cancelledBy, 0);
+    ASSERT_TRUE(run->error.has_value());
+    EXPECT_EQ(run->error->text, *mode ? "signal: killed" : "signal: terminated");
+  }
+  const std::optional<Captured> quick =
+      captureWithPatience({"python3", {"-c", "print('done')"}}, Capture::standardOutput, -1, kTextOutputLimit,
+                          std::chrono::minutes(5));
+  ASSERT_TRUE(quick.has_value());
+  EXPECT_FALSE(quick->timedOut);
+  EXPECT_FALSE(quick->error.has_value()) << quick->error->text;
+  EXPECT_EQ(quick->output, "done\n");
 }
 
 TEST(Capture, OutputPastItsLimitEndsTheWholeRunAndFails) {
