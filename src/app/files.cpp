@@ -10,6 +10,7 @@
 
 #include "base/descriptor.hpp"
 #include "base/errno_text.hpp"
+#include "base/write_all.hpp"
 
 namespace app {
 namespace {
@@ -95,15 +96,7 @@ base::Status replaceFile(const std::string& path, std::string_view content,
   if (owner && ::fchown(file.get(), owner->uid, owner->gid) != 0) return fail("chown", errno);
   const mode_t mode = replacesFile ? old.st_mode & 07777 & ~mode_t{022} : 0600;
   if (::fchmod(file.get(), mode) != 0) return fail("chmod", errno);
-  std::size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(file.get(), content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("write", errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (const int error = base::writeAll(file.get(), content).error) return fail("write", error);
   if (::fsync(file.get()) != 0) return fail("write", errno);
   // Closed here, not by the owner, for the error close may report.
   if (::close(file.release()) != 0) return fail("write", errno);

@@ -9,8 +9,9 @@
 #include <type_traits>
 
 #include "backend/backend.hpp"
-#include "base/descriptor.hpp"
+#include "base/caught_signals.hpp"
 #include "base/result.hpp"
+#include "base/signals.hpp"
 
 namespace app {
 
@@ -20,24 +21,23 @@ class StopSignals {
   // Only one set is installed at a time.
   static base::Result<std::unique_ptr<StopSignals>> install(std::initializer_list<int> signals);
   // Puts the previous dispositions back.
-  ~StopSignals();
+  ~StopSignals() = default;
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
   // Readable once a signal arrived: one byte per signal, its number. This is
   // the cancel descriptor that the backend's runs take.
-  int fd() const { return read_.get(); }
+  int fd() const { return caught_.fd(); }
   // The first signal that arrived, or 0.
-  int received() const;
+  int received() const { return caught_.received(); }
 
   // Ends the process by `signal` with its default action, so that the parent
   // sees the real cause.
-  [[noreturn]] static void endBy(int signal);
+  [[noreturn]] static void endBy(int signal) { base::endBy(signal); }
 
  private:
-  StopSignals() = default;
-  base::Descriptor read_;
-  base::Descriptor write_;  // the handler writes to it through a copy of the number
+  explicit StopSignals(base::CaughtSignals caught) : caught_(std::move(caught)) {}
+  base::CaughtSignals caught_;
 };
 
 // Runs `work(cancel)`, a backend query outside the wizard, with the cancel

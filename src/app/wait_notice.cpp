@@ -3,20 +3,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <string_view>
+#include "base/write_all.hpp"
 
 namespace app {
 namespace {
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// A notice that the terminal does not take is only a notice: it is left out.
+void put(int fd, std::string_view bytes) { static_cast<void>(base::writeAll(fd, bytes)); }
 
 // `text` (one cell to a character) cut to fewer than `cells` characters, so
 // that the line never wraps and one erase takes it all.
@@ -49,7 +42,7 @@ WaitNotice::~WaitNotice() {
   }
   over_.notify_one();
   timer_.join();
-  if (shown_) writeAll(output_, "\r\x1b[K");
+  if (shown_) put(output_, "\r\x1b[K");
   if (echoOff_) ::tcsetattr(input_, TCSANOW, &saved_);
 }
 
@@ -66,7 +59,7 @@ void WaitNotice::show() {
   }
   winsize ws{};
   const int cells = ::ioctl(output_, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
-  writeAll(output_, fitted(text_, cells));
+  put(output_, fitted(text_, cells));
   shown_ = true;
 }
 

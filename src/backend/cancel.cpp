@@ -1,17 +1,16 @@
 #include "backend/cancel.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "backend/spawn.hpp"
+#include "base/pipe.hpp"
 
 namespace backend {
 
 CancelSwitch::CancelSwitch() {
-  detail::Pipe pipe;
-  if (detail::makePipe(pipe)) return;
-  // A second pull must not wait for the first byte to be read.
-  if (::fcntl(pipe.write.get(), F_SETFL, O_NONBLOCK) != 0) return;
+  base::Pipe pipe;
+  // A second pull must not wait for the first byte to be read. Above the
+  // standard numbers, as every descriptor around a spawn.
+  if (base::Pipe::open(pipe, {.nonBlockingWrite = true, .aboveStandard = true})) return;
   read_ = std::move(pipe.read);
   write_ = std::move(pipe.write);
 }

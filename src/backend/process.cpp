@@ -28,7 +28,7 @@ namespace backend {
 namespace {
 
 using base::Descriptor;
-using detail::Pipe;
+using base::Pipe;
 using Clock = std::chrono::steady_clock;
 
 // How long a captured run's pipe may stay open once the backend itself has

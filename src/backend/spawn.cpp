@@ -17,17 +17,6 @@ namespace backend::detail {
 
 namespace {
 
-// Keeps our descriptors off 0, 1 and 2: when one of the standard streams is
-// closed, a new pipe may land there, and the child's dup2 onto the standard
-// numbers would then clobber it.
-bool moveAboveStandard(base::Descriptor& d) {
-  if (d.get() > 2) return true;
-  const int moved = ::fcntl(d.get(), F_DUPFD_CLOEXEC, 3);
-  if (moved < 0) return false;
-  d.reset(moved);
-  return true;
-}
-
 // Everything the child needs, prepared by the parent: between vfork and exec
 // the child shares our memory and may only make async-signal-safe calls.
 struct ChildPlan {
@@ -121,18 +110,9 @@ std::vector<std::string> candidatesFor(const std::string& program) {
   }
 }
 
-std::optional<int> makePipe(Pipe& p) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-  p.read.reset(fds[0]);
-  p.write.reset(fds[1]);
-  if (!moveAboveStandard(p.read) || !moveAboveStandard(p.write)) return errno;
-  return std::nullopt;
-}
-
 std::optional<int> openNull(base::Descriptor& null) {
   null.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (!null.valid() || !moveAboveStandard(null)) return errno;
+  if (!null.valid() || !base::moveAboveStandard(null)) return errno;
   return std::nullopt;
 }
 
@@ -153,7 +133,7 @@ std::pair<pid_t, int> spawn(const CommandLine& command, const SpawnSetup& setup)
 
   // The child tells why its exec failed through this pipe; a successful exec
   // closes it.
-  Pipe errors;
+  base::Pipe errors;
   if (std::optional<int> error = makePipe(errors)) return {-1, *error};
 
   const ChildPlan plan{&candidatePointers, argv.data(), &setup, &resetToDefault, ::getpid(),

@@ -10,17 +10,15 @@
 
 #include "backend/backend.hpp"
 #include "base/descriptor.hpp"
+#include "base/pipe.hpp"
 
 namespace backend::detail {
 
-struct Pipe {
-  base::Descriptor read, write;
-};
-
-// A pipe with both ends close-on-exec from birth, so that a child spawned by
-// another thread at the same moment cannot inherit them, and both above the
-// standard numbers. Returns the error number on failure.
-std::optional<int> makePipe(Pipe& pipe);
+// A pipe for a child: both ends close-on-exec and above the standard
+// numbers. Returns the error number on failure.
+inline std::optional<int> makePipe(base::Pipe& pipe) {
+  return base::Pipe::open(pipe, {.aboveStandard = true});
+}
 
 // /dev/null for reading, close-on-exec and above the standard numbers.
 std::optional<int> openNull(base::Descriptor& null);

@@ -1,6 +1,7 @@
 #pragma once
 // The one owner of a file descriptor: whoever holds it closes it, on every
 // way out.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
@@ -33,5 +34,16 @@ class Descriptor {
  private:
   int fd_ = -1;
 };
+
+// Moves `d` to a number above the standard streams' 0, 1 and 2, close-on-exec,
+// when it holds one of those. Returns false with errno set on failure, still
+// holding the descriptor it had.
+[[nodiscard]] inline bool moveAboveStandard(Descriptor& d) {
+  if (d.get() > 2) return true;
+  const int moved = ::fcntl(d.get(), F_DUPFD_CLOEXEC, 3);
+  if (moved < 0) return false;
+  d.reset(moved);
+  return true;
+}
 
 }  // namespace base

@@ -2,6 +2,7 @@
 // Letting a signal take its default action, for a program that caught it
 // first to put things in order. Async-signal-safe.
 #include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -20,6 +21,13 @@ inline void raiseDefault(int signal) {
   sigaddset(&set, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
   ::raise(signal);
+}
+
+// Ends the process by `signal` with its default action; by its number when
+// that action lets the process go on.
+[[noreturn]] inline void endBy(int signal) {
+  raiseDefault(signal);
+  ::_exit(128 + signal);
 }
 
 }  // namespace base

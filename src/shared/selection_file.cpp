@@ -8,6 +8,7 @@
 
 #include "base/descriptor.hpp"
 #include "base/errno_text.hpp"
+#include "base/write_all.hpp"
 #include "records/json.hpp"
 
 namespace shared {
@@ -17,18 +18,6 @@ std::string temporaryDirectory() {
   const char* dir = std::getenv("TMPDIR");
   if (dir == nullptr || *dir == '\0') return "/tmp";
   return dir;
-}
-
-base::Status writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::Error{std::string("writing the temporary selection file: ") + base::errnoText(errno)};
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -47,7 +36,8 @@ base::Result<TemporarySelection> writeTemporarySelection(const records::selectio
     return base::Error{"creating a temporary selection file in " + dir + ": " + base::errnoText(errno)};
   }
   TemporarySelection file(std::move(path));
-  if (base::Status written = writeAll(fd.get(), records::encodeCompact(selection))) return *written;
+  if (const int error = base::writeAll(fd.get(), records::encodeCompact(selection)).error)
+    return base::Error{"writing the temporary selection file: " + base::errnoText(error)};
   return file;
 }
 

@@ -1,16 +1,17 @@
 #include "tui/mailbox.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "base/pipe.hpp"
 
 namespace tui::detail {
 
 Wakeup::Wakeup() {
-  int fds[2];
+  base::Pipe pipe;
   // Our own pipe, so non-blocking ends are safe: a full pipe already wakes.
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    read_.reset(fds[0]);
-    write_.reset(fds[1]);
+  if (!base::Pipe::open(pipe, {.nonBlockingRead = true, .nonBlockingWrite = true})) {
+    read_ = std::move(pipe.read);
+    write_ = std::move(pipe.write);
   }
 }
 

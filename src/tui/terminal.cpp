@@ -6,15 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <csignal>
-#include <exception>
 
 #include "base/errno_text.hpp"
 #include "base/signals.hpp"
+#include "base/write_all.hpp"
 
 namespace tui::detail {
 namespace {
@@ -31,11 +30,6 @@ constexpr std::chrono::milliseconds kLeaveWait{300};
 // Modes that a stopped program's shell may have reset, short of the screen.
 constexpr char kModeBytes[] = "\x1b[?25l\x1b[?2004h";
 
-// Handled through the self-pipe on the loop's thread.
-constexpr std::array kForwarded = {SIGWINCH, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
-// Restored from the handler itself, then the default action runs.
-constexpr std::array kFatal = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-
 // What the signal handlers and the terminate handler may touch. A process has
 // one terminal to give back, so this is the one global of the runtime.
 struct HandlerState {
@@ -43,12 +37,8 @@ struct HandlerState {
   int output = -1;
   int screen = -1;        // non-blocking, where the screen is written
   int sharedFlags = -1;   // the flags to put back on `output`, when it is `screen`
-  int signalWrite = -1;
   termios saved{};
   volatile std::sig_atomic_t inOurModes = 0;
-  std::terminate_handler previousTerminate = nullptr;
-  struct sigaction previous[NSIG]{};
-  bool replaced[NSIG]{};
 };
 HandlerState state;
 
@@ -63,15 +53,7 @@ void restoreSharedFlags() {
 void restoreFromHandler() {
   if (!state.inOurModes) return;
   state.inOurModes = 0;
-  const char* p = kLeaveBytes;
-  std::size_t left = sizeof kLeaveBytes - 1;
-  while (left > 0) {
-    const ssize_t n = ::write(state.screen, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  static_cast<void>(base::writeAll(state.screen, kLeaveBytes));
   restoreSharedFlags();
   // A failure here has no one to hear it: the process is ending by a fatal
   // signal or a terminate, and the parent sees that.
@@ -82,20 +64,14 @@ void restoreFromHandler() {
 // all; returns early when the terminal is gone.
 void writeWithin(int fd, std::string_view bytes, std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return;
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, static_cast<int>(left.count()));
-    } else {
-      return;
-    }
+  for (;;) {
+    const base::Written written = base::writeAll(fd, bytes);
+    if (!base::wouldBlock(written.error)) return;
+    bytes.remove_prefix(written.count);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
   }
 }
 
@@ -113,43 +89,15 @@ int reopenNonBlocking(int fd) {
   return own;
 }
 
-void onForwarded(int signal) {
-  const int saved = errno;
-  const auto byte = static_cast<unsigned char>(signal);
-  [[maybe_unused]] const ssize_t n = ::write(state.signalWrite, &byte, 1);
-  errno = saved;
-}
-
-void onFatal(int signal) {
-  restoreFromHandler();
-  base::raiseDefault(signal);
-}
-
-void onTerminate() {
-  restoreFromHandler();
-  if (state.previousTerminate) state.previousTerminate();
-  std::abort();
-}
-
-void setHandler(int signal, void (*handler)(int)) {
-  struct sigaction action{};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(signal, &action, nullptr);
-}
-
-// Installs `handler`, keeping the caller's disposition to put back later.
-void install(int signal, void (*handler)(int)) {
-  ::sigaction(signal, nullptr, &state.previous[signal]);
-  state.replaced[signal] = true;
-  setHandler(signal, handler);
-}
-
-bool ignored(int signal) {
-  struct sigaction current{};
-  ::sigaction(signal, nullptr, &current);
-  return current.sa_handler == SIG_IGN;
+// Handled through the self-pipe on the loop's thread; a signal the caller
+// chose to ignore stays ignored, but for the two that only inform.
+// Fatal ones restore the terminal from the handler itself, then take their
+// default action.
+base::CaughtSignals::Plan signalPlan() {
+  return {.passed = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP},
+          .alwaysPassed = {SIGWINCH, SIGCONT},
+          .fatal = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL},
+          .beforeFatal = restoreFromHandler};
 }
 
 // tcsetattr, again when a signal cut it short. Always TCSANOW: the bytes
@@ -189,15 +137,13 @@ base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output, bo
   termios saved{};
   if (::tcgetattr(input, &saved) != 0)
     return base::Error{std::string("cannot read the terminal settings: ") + base::errnoText(errno)};
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-    return base::Error{std::string("cannot create a pipe: ") + base::errnoText(errno)};
+  base::Result<base::CaughtSignals> signals = base::CaughtSignals::install(signalPlan());
+  if (!signals) return signals.error();
 
   std::unique_ptr<Terminal> terminal(new Terminal());
   terminal->input_ = input;
   terminal->output_ = output;
-  terminal->signalRead_.reset(fds[0]);
-  terminal->signalWrite_.reset(fds[1]);
+  terminal->signals_ = std::move(signals).value();
   // The screen is written without ever blocking, so that a terminal that is
   // not read (a stalled connection, a paused window) cannot keep the loop from
   // its signals. Through a descriptor of our own when the terminal opens again:
@@ -211,17 +157,7 @@ base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output, bo
   state.screen = terminal->screen_;
   state.input = input;
   state.output = output;
-  state.signalWrite = fds[1];
   state.saved = saved;
-
-  for (int signal : kForwarded) {
-    // A signal the caller chose to ignore stays ignored.
-    if (signal != SIGWINCH && signal != SIGCONT && ignored(signal)) continue;
-    install(signal, onForwarded);
-  }
-  for (int signal : kFatal) install(signal, onFatal);
-  state.previousTerminate = std::set_terminate(onTerminate);
-  terminal->installed_ = true;
 
   // On failure the destructor puts back what was changed so far.
   if (base::Status failed = terminal->enter()) return base::Error{"cannot start the terminal UI: " + failed->text};
@@ -232,14 +168,7 @@ Terminal::~Terminal() {
   // The owner leaves first and hears of a failure then; here it is only
   // the last resort on a way out that skipped that, with no one to tell.
   static_cast<void>(leave());
-  if (installed_) {
-    std::set_terminate(state.previousTerminate);
-    for (int signal = 1; signal < NSIG; ++signal) {
-      if (state.replaced[signal]) ::sigaction(signal, &state.previous[signal], nullptr);
-      state.replaced[signal] = false;
-    }
-  }
-  state.signalWrite = -1;
+  signals_.reset();
   state.input = -1;
   state.output = -1;
   state.screen = -1;
@@ -285,7 +214,7 @@ base::Status Terminal::leave() {
 base::Status Terminal::suspend() {
   base::Status left = leave();
   base::raiseDefault(SIGTSTP);  // the process stops here until SIGCONT
-  setHandler(SIGTSTP, onForwarded);
+  signals_.catchAgain(SIGTSTP);
   base::Status entered = enter();
   return left ? left : entered;
 }
@@ -294,8 +223,7 @@ void Terminal::die(int signal) {
   // The process ends by `signal` next; its parent hears of that, and nothing
   // of ours is left to report a failed restore to.
   static_cast<void>(leave());
-  base::raiseDefault(signal);
-  ::_exit(128 + signal);
+  base::endBy(signal);
 }
 
 WindowSize Terminal::size() const {
@@ -312,20 +240,12 @@ void Terminal::write(std::string_view bytes) {
 }
 
 void Terminal::flush() {
-  std::size_t done = 0;
-  while (done < pending_.size()) {
-    const ssize_t n = ::write(screen_, pending_.data() + done, pending_.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      break;  // the rest waits until the terminal has room
-    } else {
-      done = pending_.size();  // the terminal is gone; nothing left to draw on
-    }
+  const base::Written written = base::writeAll(screen_, pending_);
+  if (base::wouldBlock(written.error)) {
+    pending_.erase(0, written.count);  // the rest waits until the terminal has room
+  } else {
+    pending_.clear();  // all taken, or the terminal is gone: nothing left to draw on
   }
-  pending_.erase(0, done);
 }
 
 }  // namespace tui::detail

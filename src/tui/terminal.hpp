@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/caught_signals.hpp"
 #include "base/descriptor.hpp"
 #include "base/result.hpp"
 #include "tui/events.hpp"
@@ -23,7 +24,7 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // Readable when a signal arrived; each byte read is one signal number.
-  int signalFd() const { return signalRead_.get(); }
+  int signalFd() const { return signals_.fd(); }
 
   // Raw mode and the cleared alternate screen. Fails when the terminal
   // refuses raw mode.
@@ -63,9 +64,7 @@ class Terminal {
   int screen_ = -1;
   base::Descriptor reopened_;
   std::string pending_;
-  base::Descriptor signalRead_;
-  base::Descriptor signalWrite_;  // the handlers write to it through a copy of the number
-  bool installed_ = false;
+  base::CaughtSignals signals_;
 };
 
 }  // namespace tui::detail
