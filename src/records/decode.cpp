@@ -12,6 +12,7 @@
 #include "records/json.hpp"
 #include "records/path.hpp"
 #include "records/reader.hpp"
+#include "text/nearest.hpp"
 #include "text/text.hpp"
 
 namespace records {
@@ -371,38 +372,12 @@ void Decoder::mismatch(const Path* path, std::string_view expected, std::string_
   mismatch_ = std::move(text);
 }
 
-// Edits (insertions, deletions, substitutions) from `a` to `b`, letters
-// compared without regard to ASCII case.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      const bool same = equalsAsciiIgnoringCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// The known key that an unknown one most likely misspells: at most two edits
-// away, and fewer than half its letters; the first of equals.
+// The known key that an unknown one most likely misspells, if any.
 template <class R>
 std::string_view nearestKey(std::string_view key) {
-  std::string_view best;
-  std::size_t bestDistance = 3;
-  for (const Field<R>& f : Schema<R>::fields) {
-    const std::size_t d = editDistance(key, f.key);
-    if (d < bestDistance && 2 * d < f.key.size()) {
-      best = f.key;
-      bestDistance = d;
-    }
-  }
-  return best;
+  text::NearestWord nearest(key);
+  for (const Field<R>& f : Schema<R>::fields) nearest.consider(f.key);
+  return nearest.best();
 }
 
 // An unknown member key, or one that matched `field` only by case.
