@@ -6,113 +6,10 @@
 #include <mutex>
 #include <ostream>
 
+#include "text/ascii_wrap.hpp"
 #include "text/text.hpp"
 
 namespace wizard {
-
-namespace {
-
-bool printableAscii(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
-}
-
-// The word wrap of text::wrap for a line of printable ASCII, where every
-// character is one cell and only the space is white space: the same lines,
-// as views into `line`, without scanning for graphemes. Plans are mostly
-// such lines, and a resize far down a long plan wraps everything above.
-void wrapAscii(std::string_view line, int cells, std::vector<std::string_view>& out) {
-  const std::size_t width = static_cast<std::size_t>(std::max(cells, 1));
-  const std::size_t n = line.size();
-  std::size_t pos = 0, start = 0, col = 0;
-  while (pos < n) {
-    const std::size_t gap = pos;
-    while (pos < n && line[pos] == ' ') ++pos;
-    if (pos == n) {  // white space at the end: as much as fits
-      out.push_back(line.substr(start, gap + std::min(pos - gap, width - col) - start));
-      return;
-    }
-    // A word ends before a space, or after a run of hyphens that follows
-    // some other character of it.
-    const std::size_t word = pos;
-    bool letters = false;
-    while (pos < n && line[pos] != ' ') {
-      const char c = line[pos++];
-      if (c != '-') {
-        letters = true;
-      } else if (letters && (pos == n || line[pos] != '-')) {
-        break;
-      }
-    }
-    const std::size_t length = pos - word;
-    if (col + (word - gap) + length <= width) {
-      col += (word - gap) + length;
-      continue;
-    }
-    // The gap is dropped; the word starts the next line, broken where full
-    // when it is longer than a whole line.
-    if (col > 0) out.push_back(line.substr(start, gap - start));
-    start = word;
-    col = 0;
-    for (std::size_t i = word; i < pos; ++i) {
-      if (col == width) {
-        out.push_back(line.substr(start, i - start));
-        start = i;
-        col = 0;
-      }
-      ++col;
-    }
-  }
-  out.push_back(line.substr(start, n - start));
-}
-
-// Whether the word wrap of the plain line `t` may end a line at `e` (0 < e
-// <= t.size()): at the end of a word, before white space or at the end of the
-// text, or after a run of hyphens that follows some other character of the
-// word. Decided from the bytes around `e` alone.
-bool breakAt(std::string_view t, std::size_t e) {
-  const char before = t[e - 1];
-  if (before == ' ') return false;
-  if (e == t.size() || t[e] == ' ') return true;
-  if (before != '-' || t[e] == '-') return false;
-  std::size_t run = e - 1;
-  while (run > 0 && t[run - 1] == '-') --run;
-  return run > 0 && t[run - 1] != ' ';
-}
-
-// One line of wrapAscii's lines of `t`, found from where it starts (`at`, 0
-// or a start this gave as `next`) without reading what comes before: the
-// greedy wrap ends each line at the last place it may break within the
-// width, or where the line is full when there is none. So the lines of a
-// long plain line can be made from any line start, and a count of them only
-// looks near the end of each line.
-struct asciiLine {
-  std::size_t begin, end;  // the line, as bytes of `t`
-  std::size_t next;        // where the next line starts
-  bool last;
-};
-
-asciiLine asciiLineAt(std::string_view t, std::size_t at, std::size_t width) {
-  const std::size_t n = t.size();
-  std::size_t from = at;
-  if (at == 0 && n > 0 && t[0] == ' ') {
-    // Indentation that leaves no room for the first word is dropped.
-    const std::size_t word = t.find_first_not_of(' ');
-    if (word == std::string_view::npos) return {0, std::min(n, width), n, true};
-    std::size_t end = word + 1;
-    while (!breakAt(t, end)) ++end;
-    if (end > width) from = word;
-  }
-  std::size_t end = std::min(from + width, n);
-  while (end > from && !breakAt(t, end)) --end;
-  if (end == from) return {from, from + width, from + width, false};  // a word longer than a line
-  std::size_t next = end;
-  while (next < n && t[next] == ' ') ++next;
-  // White space at the end of the text: as much as fits.
-  if (next == n) return {from, end + std::min(n - end, width - (end - from)), n, true};
-  return {from, end, next, false};
-}
-
-}  // namespace
 
 sourceLines::sourceLines(std::shared_ptr<const std::string> t) : text(std::move(t)) {
   const std::string_view all = *text;
@@ -120,7 +17,7 @@ sourceLines::sourceLines(std::shared_ptr<const std::string> t) : text(std::move(
     std::size_t end = all.find('\n', at);
     if (end == std::string_view::npos) end = all.size();
     starts.push_back(at);
-    plain.push_back(printableAscii(all.substr(at, end - at)));
+    plain.push_back(text::isPrintableAscii(all.substr(at, end - at)));
     if (end == all.size()) break;
     at = end + 1;
   }
@@ -134,7 +31,6 @@ std::string_view sourceLines::line(std::size_t i) const {
 struct wrappedLines::longLine {
   std::string_view text;
   bool plain = false;
-  bool done = false;
   std::vector<text::WrapMark> marks;  // where each block begins
   text::WrapMark next;                // where the count goes on
   struct block {
@@ -153,24 +49,9 @@ wrappedLines::wrappedLines(std::shared_ptr<const sourceLines> source, int cells,
 
 bool wrappedLines::countBlock(wrappedSource& w) const {
   longLine& l = *longs_[w.at];
-  if (l.done) return false;
+  if (l.next.done) return false;
   l.marks.push_back(l.next);
-  std::size_t made = 0;
-  if (l.plain) {
-    const auto width = static_cast<std::size_t>(std::max(cells_, 1));
-    while (made < steps_.block) {
-      const asciiLine line = asciiLineAt(l.text, l.next.pos, width);
-      ++made;
-      if (line.last) {
-        l.done = true;
-        break;
-      }
-      l.next.pos = line.next;
-    }
-  } else {
-    made = text::wrapLines(l.text, cells_, l.next, steps_.block, nullptr);
-    l.done = l.next.done;
-  }
+  const std::size_t made = text::wrapLineBlock(l.text, l.plain, cells_, l.next, steps_.block, nullptr, nullptr);
   w.lines += made;
   total_ += made;
   return true;
@@ -182,25 +63,9 @@ std::string_view wrappedLines::longLineAt(const wrappedSource& w, std::size_t k)
   auto [found, isNew] = l.blocks.try_emplace(number);
   longLine::block& b = found->second;
   if (isNew) {
-    // Made in place: the lines are views of the block's own text.
+    // Made in place: the lines are views of the text or of the block's own.
     text::WrapMark mark = l.marks[number];
-    if (l.plain) {
-      const auto width = static_cast<std::size_t>(std::max(cells_, 1));
-      for (std::size_t i = 0; i < steps_.block; ++i) {
-        const asciiLine line = asciiLineAt(l.text, mark.pos, width);
-        b.lines.push_back(l.text.substr(line.begin, line.end - line.begin));
-        if (line.last) break;
-        mark.pos = line.next;
-      }
-    } else {
-      const std::size_t made = text::wrapLines(l.text, cells_, mark, steps_.block, &b.made);
-      const std::string_view all = b.made;
-      for (std::size_t start = 0; b.lines.size() < made;) {
-        const std::size_t end = std::min(all.find('\n', start), all.size());
-        b.lines.push_back(all.substr(start, end - start));
-        start = end + 1;
-      }
-    }
+    text::wrapLineBlock(l.text, l.plain, cells_, mark, steps_.block, &b.made, &b.lines);
   }
   return b.lines[k % steps_.block];
 }
@@ -228,7 +93,7 @@ void wrappedLines::extend(std::size_t want) const {
     }
     const std::size_t at = pieces_.size();
     if (source.plain[s]) {
-      wrapAscii(text, cells_, pieces_);
+      text::wrapAscii(text, cells_, pieces_);
     } else {
       const std::string_view made = made_.emplace_back(text::wrap(text, cells_));
       std::size_t start = 0;
