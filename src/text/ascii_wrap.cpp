@@ -35,6 +35,7 @@ struct asciiLine {
 
 asciiLine asciiLineAt(std::string_view t, std::size_t at, std::size_t width) {
   const std::size_t n = t.size();
+  if (n == 0) return {0, 0, 0, true};  // an empty line is one empty line
   std::size_t from = at;
   if (at == 0 && n > 0 && t[0] == ' ') {
     // Indentation that leaves no room for the first word is dropped.
