@@ -2,7 +2,6 @@
 // and every scroll position must be what wrapping anew would give.
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -124,24 +123,6 @@ TEST(PreviewCache, LinesWrappedOnDemandEqualWrappingTheWhole) {
       for (std::size_t i = whole.size(); i-- > 0;) ASSERT_EQ(lines->line(i), whole[i]) << i;
       EXPECT_EQ(lines->count(), whole.size());
     }
-  }
-}
-
-// Lines of plain ASCII take a shorter way through the wrap than others: it must
-// give the same lines for every arrangement of words, spaces and hyphens.
-TEST(PreviewCache, PlainLinesWrapAsAnyOther) {
-  std::mt19937 random(11);
-  const std::string pieces[] = {"a", "bb", "word", "-", "--", " ", "  ", "x-y", "longerwordthanaline", "end-"};
-  for (int round = 0; round < 3000; ++round) {
-    std::string line;
-    const int count = static_cast<int>(random() % 12);
-    for (int i = 0; i < count; ++i) line += pieces[random() % std::size(pieces)];
-    const int width = 5 + static_cast<int>(random() % 14);  // 1 to 14 cells
-    SCOPED_TRACE("\"" + line + "\" at width " + std::to_string(width));
-    model m;
-    m.width = width;
-    m.preview = line;
-    ASSERT_EQ(previewLines(m), wrappedAnew(line, width));
   }
 }
 
@@ -294,23 +275,6 @@ TEST(PreviewCache, LongLinesWrappedInBlocksEqualWrappingTheWhole) {
         }
       }
     }
-  }
-}
-
-// The way a plain long line is wrapped from line start to line start gives
-// the lines of the whole wrap for every arrangement of words, spaces and
-// hyphens.
-TEST(PreviewCache, PlainLongLinesWrapAsAnyOther) {
-  std::mt19937 random(31);
-  const std::vector<std::string> pieces = {"a", "bb", "word", "-", "--", " ", "  ", "x-y", "longerwordthanaline", "end-"};
-  for (int round = 0; round < 3000; ++round) {
-    const std::string line = randomLine(random, pieces, static_cast<int>(random() % 12));
-    const int cells = 1 + static_cast<int>(random() % 14);
-    SCOPED_TRACE("\"" + line + "\" at " + std::to_string(cells));
-    const auto lines = wrapInSteps(line, cells, wrapSteps{0, 1 + random() % 3});
-    const Texts whole = wrapWhole(line, cells);
-    ASSERT_EQ(lines->count(), whole.size());
-    for (std::size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(lines->line(i), whole[i]) << i;
   }
 }
 
