@@ -10,30 +10,17 @@
 
 #include "text/ascii_wrap.hpp"
 #include "text/text.hpp"
+#include "text/wrap_fixture.hpp"
 
 namespace text {
 namespace {
 
+using text::fixture::randomLine;
+using text::fixture::wrapWhole;
+
 using Texts = std::vector<std::string>;
 
-// The lines of `text` wrapped whole to `cells` and split at line feeds.
-Texts wrapWhole(const std::string& text, int cells) {
-  const std::string wrapped = wrap(text, cells);
-  Texts lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(wrapped.substr(start, end - start));
-  lines.push_back(wrapped.substr(start));
-  return lines;
-}
-
 Texts strings(const std::vector<std::string_view>& views) { return Texts(views.begin(), views.end()); }
-
-std::string randomLine(std::mt19937& random, const std::vector<std::string>& pieces, int count) {
-  std::string line;
-  for (int i = 0; i < count; ++i) line += pieces[random() % pieces.size()];
-  return line;
-}
 
 const std::vector<std::string> asciiPieces = {"a", "bb", "word", "-", "--", " ", "  ", "x-y", "longerwordthanaline",
                                               "end-"};

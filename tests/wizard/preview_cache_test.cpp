@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/text.hpp"
+#include "text/wrap_fixture.hpp"
 #include "wizard/model.hpp"
 #include "wizard/update.hpp"
 #include "wizard/view.hpp"
@@ -18,6 +19,8 @@
 namespace wizard {
 namespace {
 
+using text::fixture::randomLine;
+using text::fixture::wrapWhole;
 using Texts = std::vector<std::string>;
 
 // The preview's lines as wrapping and splitting anew gives them.
@@ -201,25 +204,8 @@ TEST(PreviewCache, ThreadsAskingForDifferentWidthsGetTheirOwnWrap) {
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
-// The lines of `text` wrapped whole to `cells` and split at line feeds.
-Texts wrapWhole(const std::string& text, int cells) {
-  const std::string wrapped = text::wrap(text, cells);
-  Texts lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(wrapped.substr(start, end - start));
-  lines.push_back(wrapped.substr(start));
-  return lines;
-}
-
 std::shared_ptr<const wrappedLines> wrapInSteps(const std::string& text, int cells, wrapSteps steps) {
   return std::make_shared<const wrappedLines>(std::make_shared<const sourceLines>(std::make_shared<const std::string>(text)), cells, steps);
-}
-
-std::string randomLine(std::mt19937& random, const std::vector<std::string>& pieces, int count) {
-  std::string line;
-  for (int i = 0; i < count; ++i) line += pieces[random() % pieces.size()];
-  return line;
 }
 
 // A line longer than the limit is wrapped a block at a time, as far as it is
