@@ -30,21 +30,22 @@ struct Action {
   Workflow workflow;
   std::string_view summary;  // the workflow's name for the summary step; empty: no summary
   std::string_view command;  // its name for `ombrel --run`; empty: not run without the wizard
+  std::string_view help;     // what the key does, as the key help says it
 };
 
 inline constexpr Action actions[] = {
-    {stagePreview, "enter", "enter", Workflow::none, "", ""},
-    {stagePreview, "s", "s", Workflow::none, "", ""},
-    {stagePreview, "r", "r", Workflow::restore, "restore", "restore"},
-    {stagePreview, "a", "a", Workflow::configs, "configs", "configs"},
-    {stagePreview, "e", "e", Workflow::updateConfigs, "configs", "update-configs"},
-    {stagePreview, "i", "i", Workflow::packages, "packages", "packages"},
-    {stagePreview, "f", "f", Workflow::flatpaks, "flatpaks", "flatpaks"},
-    {stagePreview, "v", "v", Workflow::services, "services", "services"},
-    {stagePreview, "b", "b", Workflow::bootloader, "boot", "bootloader"},
-    {stageBackupPreview, "enter", "u", Workflow::restoreBackup, "backup", ""},
-    {stageProposalDiff, "enter", "p", Workflow::acceptProposal, "proposal", ""},
-    {stageDeviceName, "enter", "n", Workflow::saveDevice, "", ""},
+    {stagePreview, "enter", "enter", Workflow::none, "", "", "save the selection and end"},
+    {stagePreview, "s", "s", Workflow::none, "", "", "save the selection and end"},
+    {stagePreview, "r", "r", Workflow::restore, "restore", "restore", "save, then full restore"},
+    {stagePreview, "a", "a", Workflow::configs, "configs", "configs", "save, then apply configs"},
+    {stagePreview, "e", "e", Workflow::updateConfigs, "configs", "update-configs", "save, then update configs"},
+    {stagePreview, "i", "i", Workflow::packages, "packages", "packages", "save, then install packages"},
+    {stagePreview, "f", "f", Workflow::flatpaks, "flatpaks", "flatpaks", "save, then install Flatpaks"},
+    {stagePreview, "v", "v", Workflow::services, "services", "services", "save, then enable services"},
+    {stagePreview, "b", "b", Workflow::bootloader, "boot", "bootloader", "save, then deploy the bootloader"},
+    {stageBackupPreview, "enter", "u", Workflow::restoreBackup, "backup", "", "restore this backup, with confirmation"},
+    {stageProposalDiff, "enter", "p", Workflow::acceptProposal, "proposal", "", "accept this update, with confirmation"},
+    {stageDeviceName, "enter", "n", Workflow::saveDevice, "", "", "save the device preset"},
 };
 
 // The action `key` takes on `stage`, if any.

@@ -10,6 +10,8 @@
 
 #include "text/text.hpp"
 #include "wizard/actions.hpp"
+#include "wizard/help.hpp"
+#include "wizard/layout.hpp"
 
 namespace wizard {
 namespace {
@@ -18,7 +20,31 @@ constexpr std::size_t maxDeviceName = 48;
 
 // What a key that starts a job may change, taken before it changes it.
 jobOrigin originOf(const model& m) {
-  return {m.stage, m.rows, m.cursor, m.scroll, m.errorText, m.selection, m.backupID, m.proposalID, m.proposalStatus};
+  return {m.stage,      m.rows,       m.cursor,         m.scroll,  m.errorText, m.selection,
+          m.backupID,   m.proposalID, m.proposalStatus, m.filter,  m.places};
+}
+
+// Control characters never reach a filter: a pasted line feed or escape
+// sequence would otherwise land in the filter line on the screen.
+std::string printable(std::string_view runes) {
+  std::string out;
+  out.reserve(runes.size());
+  for (char c : runes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7f) out += c;
+    else if (b == '\n' || b == '\t' || b == '\r') out += ' ';
+  }
+  return out;
+}
+
+// `s` without its last character, a whole UTF-8 sequence.
+std::string withoutLastCharacter(std::string s) {
+  while (!s.empty()) {
+    const auto b = static_cast<unsigned char>(s.back());
+    s.pop_back();
+    if ((b & 0xC0) != 0x80) break;
+  }
+  return s;
 }
 
 // Marks the wizard busy with a new job started from `origin`, and hands back
@@ -49,6 +75,8 @@ Cmd cancelLoading(model& m) {
   m.backupID = std::move(origin.backupID);
   m.proposalID = std::move(origin.proposalID);
   m.proposalStatus = std::move(origin.proposalStatus);
+  m.filter = std::move(origin.filter);
+  m.places = std::move(origin.places);
   m.loading = false;
   // Whatever the ended run still answers carries an identity no longer awaited.
   ++m.job;
@@ -72,12 +100,15 @@ Cmd quitWith(model& m, const Action& action) {
   return tui::Quit{};
 }
 
-void rowUp(model& m) {
-  if (m.cursor > 0) --m.cursor;
-}
-
-void rowDown(model& m) {
-  if (m.cursor < static_cast<int>(m.rows.size()) - 1) ++m.cursor;
+// Row moves go over the rows shown: with a filter kept, the hidden ones are
+// stepped over.
+void moveRow(model& m, int by) {
+  const shownRows shown(m);
+  if (shown.count() == 0) return;
+  int position = shown.positionOf(m.cursor);
+  if (position < 0) position = 0;
+  position = std::clamp(position + by, 0, shown.count() - 1);
+  m.cursor = shown.at(position);
 }
 
 void lineUp(model& m) {
@@ -91,8 +122,7 @@ void lineDown(model& m) {
 
 // PgUp and PgDn move by a page (the rows or lines shown at once), Home and End
 // to either end: `position` stays within 0 to `last`, and End puts it on `end`.
-// False for any other key.
-bool pageKey(std::string_view name, int page, int last, int end, int& position) {
+void pageKey(std::string_view name, int page, int last, int end, int& position) {
   if (name == "pgup") {
     position -= page;
   } else if (name == "pgdown") {
@@ -101,31 +131,28 @@ bool pageKey(std::string_view name, int page, int last, int end, int& position) 
     position = 0;
   } else if (name == "end") {
     position = end;
-  } else {
-    return false;
   }
   position = std::clamp(position, 0, std::max(last, 0));
-  return true;
 }
 
-
-// On list stages the cursor moves; End is the last row.
-bool rowPageKey(model& m, std::string_view name) {
-  const int last = static_cast<int>(m.rows.size()) - 1;
-  return pageKey(name, pageHeight(m), last, last, m.cursor);
+// On list stages the cursor moves over the rows shown; End is the last one.
+void rowPageKey(model& m, std::string_view name) {
+  const shownRows shown(m);
+  if (shown.count() == 0) return;
+  int position = std::max(shown.positionOf(m.cursor), 0);
+  const int last = shown.count() - 1;
+  pageKey(name, pageRows(m), last, last, position);
+  m.cursor = shown.at(position);
 }
 
 // On previews the text scrolls; End shows the last page whole.
-bool linePageKey(model& m, std::string_view name) {
-  if (name != "pgup" && name != "pgdown" && name != "home" && name != "end") return false;
+void linePageKey(model& m, std::string_view name) {
+  const int page = pageRows(m);
   // Only End needs the whole count; a page down needs a page more than shown.
-  const auto enough = static_cast<std::size_t>(m.scroll + pageHeight(m) + 1);
+  const auto enough = static_cast<std::size_t>(m.scroll + page + 1);
   const auto count = static_cast<int>(previewWrapped(m)->countUpTo(name == "end" ? SIZE_MAX : enough));
-  return pageKey(name, pageHeight(m), count - 1, count - pageHeight(m), m.scroll);
+  pageKey(name, page, count - 1, count - page, m.scroll);
 }
-
-bool isUp(std::string_view name) { return name == "k" || name == "up"; }
-bool isDown(std::string_view name) { return name == "j" || name == "down"; }
 
 // Ticks the row under the cursor and unticks the other rows of its kind.
 void tickOnly(model& m, RowKind group) {
@@ -136,7 +163,8 @@ void tickOnly(model& m, RowKind group) {
 }
 
 void toggle(model& m) {
-  if (m.rows.empty() || m.cursor < 0 || m.cursor >= static_cast<int>(m.rows.size())) return;
+  // A row the filter hides is never ticked by a key.
+  if (!cursorShown(m)) return;
   if (m.stage == stagePreset) {
     choosePreset(m);
     prepare(m);
@@ -151,98 +179,75 @@ void toggle(model& m) {
   }
 }
 
-Cmd selectionStageKey(model& m, std::string_view name) {
-  if (rowPageKey(m, name)) return {};
-  if (isUp(name)) {
-    rowUp(m);
-  } else if (isDown(name)) {
-    rowDown(m);
-  } else if (name == " ") {
-    toggle(m);
-  } else if (name == "esc") {
-    std::optional<Stage> back = backStage(m.stage);
-    if (!back) return {};
-    remember(m);
-    m.stage = *back;
-    prepare(m);
-  } else if (name == "enter") {
-    // Only the last choice stage starts a job.
-    std::optional<jobOrigin> origin;
-    if (nextStage(m.stage) == stagePreview) origin = originOf(m);
-    if (m.stage == stagePreset) choosePreset(m);
-    remember(m);
-    m.stage = *nextStage(m.stage);
-    if (origin) return startJob(m, std::move(*origin), planOf(m));
-    prepare(m);
-  }
+Cmd choiceBack(model& m) {
+  remember(m);
+  m.stage = *backStage(m.stage);
+  prepare(m);
   return {};
 }
 
-Cmd listStageKey(model& m, std::string_view name) {
-  if (rowPageKey(m, name)) return {};
-  if (isUp(name)) {
-    rowUp(m);
-  } else if (isDown(name)) {
-    rowDown(m);
-  } else if (name == "esc") {
-    jobOrigin origin = originOf(m);
-    m.stage = *backStage(m.stage);
-    m.scroll = 0;
-    return startJob(m, std::move(origin), planOf(m));
-  } else if (name == "enter") {
-    if (m.rows.empty() || !m.errorText.empty()) return {};
-    if (m.cursor < 0 || m.cursor >= static_cast<int>(m.rows.size())) return {};
-    jobOrigin origin = originOf(m);
-    auto at = static_cast<std::size_t>(m.cursor);
-    m.scroll = 0;
-    if (m.stage == stageBackups) {
-      m.backupID = m.rows[at].id;
-      m.stage = stageBackupPreview;
-      return startJob(m, std::move(origin), backupPlanQuery{m.backupID});
-    }
-    m.proposalID = m.rows[at].id;
-    m.proposalStatus = at < m.proposals.size() ? m.proposals[at].Status : std::string();
-    m.stage = stageProposalDiff;
-    return startJob(m, std::move(origin), proposalDiffQuery{m.proposalID});
-  }
+Cmd choiceNext(model& m) {
+  // Stage 0 takes the preset under the cursor, which must be one shown.
+  if (m.stage == stagePreset && filtering(m.filter) && !cursorShown(m)) return {};
+  // Only the last choice stage starts a job.
+  std::optional<jobOrigin> origin;
+  if (nextStage(m.stage) == stagePreview) origin = originOf(m);
+  if (m.stage == stagePreset) choosePreset(m);
+  remember(m);
+  m.stage = *nextStage(m.stage);
+  if (origin) return startJob(m, std::move(*origin), planOf(m));
+  prepare(m);
   return {};
 }
 
-Cmd previewStageKey(model& m, std::string_view name) {
-  if (linePageKey(m, name)) return {};
-  if (isUp(name)) {
-    lineUp(m);
-  } else if (isDown(name)) {
-    lineDown(m);
-  } else if (name == "esc") {
-    // From a restore plan or a diff back to its list, which loads anew.
-    std::optional<jobOrigin> origin;
-    if (m.stage != stagePreview) origin = originOf(m);
-    m.stage = *backStage(m.stage);
-    prepare(m);
-    if (m.stage == stageBackups) return startJob(m, std::move(*origin), backupsQuery{});
-    if (m.stage == stageProposals) return startJob(m, std::move(*origin), proposalsQuery{});
-  } else if (m.stage == stagePreview && name == "n") {
-    if (!m.errorText.empty()) return {};
-    m.stage = stageDeviceName;
-    m.deviceName.clear();
-  } else if (m.stage == stagePreview && name == "p") {
-    jobOrigin origin = originOf(m);
-    m.stage = stageProposals;
-    prepare(m);
-    return startJob(m, std::move(origin), proposalsQuery{});
-  } else if (m.stage == stagePreview && name == "u") {
-    jobOrigin origin = originOf(m);
-    m.stage = stageBackups;
-    prepare(m);
-    return startJob(m, std::move(origin), backupsQuery{});
-  } else if (const Action* action = actionOnKey(m.stage, name)) {
-    if (!m.errorText.empty()) return {};
-    // A diff is accepted only when its target still holds what it was made from.
-    if (m.stage == stageProposalDiff && !acceptsProposal(m.proposalStatus)) return {};
-    return quitWith(m, *action);
+Cmd listBack(model& m) {
+  jobOrigin origin = originOf(m);
+  m.stage = *backStage(m.stage);
+  m.scroll = 0;
+  return startJob(m, std::move(origin), planOf(m));
+}
+
+Cmd listOpen(model& m) {
+  if (m.rows.empty() || !m.errorText.empty()) return {};
+  if (!cursorShown(m)) return {};
+  jobOrigin origin = originOf(m);
+  auto at = static_cast<std::size_t>(m.cursor);
+  m.scroll = 0;
+  if (m.stage == stageBackups) {
+    m.backupID = m.rows[at].id;
+    m.stage = stageBackupPreview;
+    return startJob(m, std::move(origin), backupPlanQuery{m.backupID});
   }
+  m.proposalID = m.rows[at].id;
+  m.proposalStatus = at < m.proposals.size() ? m.proposals[at].Status : std::string();
+  m.stage = stageProposalDiff;
+  return startJob(m, std::move(origin), proposalDiffQuery{m.proposalID});
+}
+
+Cmd previewBack(model& m) {
+  // From a restore plan or a diff back to its list, which loads anew.
+  std::optional<jobOrigin> origin;
+  if (m.stage != stagePreview) origin = originOf(m);
+  m.stage = *backStage(m.stage);
+  prepare(m);
+  if (m.stage == stageBackups) return startJob(m, std::move(*origin), backupsQuery{});
+  if (m.stage == stageProposals) return startJob(m, std::move(*origin), proposalsQuery{});
   return {};
+}
+
+Cmd previewTo(model& m, Stage list) {
+  jobOrigin origin = originOf(m);
+  m.stage = list;
+  prepare(m);
+  if (list == stageBackups) return startJob(m, std::move(origin), backupsQuery{});
+  return startJob(m, std::move(origin), proposalsQuery{});
+}
+
+Cmd request(model& m, const tui::KeyEvent& key) {
+  if (!m.errorText.empty()) return {};
+  // A diff is accepted only when its target still holds what it was made from.
+  if (m.stage == stageProposalDiff && !acceptsProposal(m.proposalStatus)) return {};
+  return quitWith(m, *actionOnKey(m.stage, key.name));
 }
 
 bool allowedInName(char c, const std::string& name) {
@@ -250,61 +255,194 @@ bool allowedInName(char c, const std::string& name) {
   return (c == '-' || c == '_') && !name.empty();
 }
 
-Cmd deviceNameKey(model& m, const tui::KeyEvent& key) {
+// After a key that left the stage `was`, with the cursor on the row `place`:
+// the filter stays behind, and a way back to a choice stage finds the row the
+// cursor was on there.
+void arrived(model& m, Stage was, std::string place) {
+  m.filter = {};
+  if (isChoiceStage(was) || was == stageBackups || was == stageProposals) m.places[was] = std::move(place);
+  if (m.stage < was && isChoiceStage(m.stage)) placeCursor(m);
+}
+
+// While a filter is typed every character is text, the space bar too; the
+// arrows still move, Enter keeps the filter and Escape clears it.
+Cmd filterKey(model& m, const tui::KeyEvent& key) {
   switch (key.kind) {
     case tui::KeyKind::runes:
-      // Every allowed character is one byte, and no byte of a longer UTF-8
-      // sequence is allowed, so going byte by byte drops whole characters.
-      for (char c : text::toLower(key.runes)) {
-        if (m.deviceName.size() < maxDeviceName && allowedInName(c, m.deviceName)) m.deviceName += c;
-      }
-      m.errorText.clear();
+      if (key.alt) return {};
+      filterRows(m, m.filter.text + printable(key.runes));
+      return {};
+    case tui::KeyKind::space:
+      filterRows(m, m.filter.text + " ");
       return {};
     case tui::KeyKind::backspace:
     case tui::KeyKind::del:
-      if (!m.deviceName.empty()) m.deviceName.pop_back();
+      filterRows(m, withoutLastCharacter(m.filter.text));
       return {};
     case tui::KeyKind::enter:
-      if (m.deviceName.empty()) {
-        m.errorText = "Enter a device preset name.";
-        return {};
-      }
-      m.selection.Name = m.deviceName;
-      return quitWith(m, *actionOnKey(stageDeviceName, "enter"));
-    case tui::KeyKind::escape:
-      m.stage = *backStage(m.stage);
-      m.errorText.clear();
+      m.filter.typing = false;
       return {};
+    case tui::KeyKind::escape:
+      m.filter.typing = false;
+      filterRows(m, "");
+      return {};
+    case tui::KeyKind::up:
+      moveRow(m, -1);
+      return {};
+    case tui::KeyKind::down:
+      moveRow(m, 1);
+      return {};
+    case tui::KeyKind::ctrlC:
+      return tui::Quit{};
     default:
       return {};
   }
 }
 
+// The stages and what the keys match.
+constexpr StageSet choiceStages = stagesOf({stagePreset, stageSections, stageConfigs, stageKernel, stageFlatpaks});
+constexpr StageSet listStages = stagesOf({stageBackups, stageProposals});
+constexpr StageSet rowStages = choiceStages | listStages;
+constexpr StageSet previewStages = stagesOf({stagePreview, stageBackupPreview, stageProposalDiff});
+constexpr StageSet keyStages = rowStages | previewStages;
+constexpr StageSet allStages = keyStages | stagesOf({stageDeviceName});
+
+bool isUp(Stage, const tui::KeyEvent& k) { return k.name == "k" || k.name == "up"; }
+bool isDown(Stage, const tui::KeyEvent& k) { return k.name == "j" || k.name == "down"; }
+bool isPage(Stage, const tui::KeyEvent& k) { return k.name == "pgup" || k.name == "pgdown"; }
+bool isEnd(Stage, const tui::KeyEvent& k) { return k.name == "home" || k.name == "end"; }
+template <const std::string_view& Name>
+bool named(Stage, const tui::KeyEvent& k) { return k.name == Name; }
+bool isHelp(Stage, const tui::KeyEvent& k) { return k.name == "?" || k.name == "f1"; }
+bool isRequest(Stage s, const tui::KeyEvent& k) { return actionOnKey(s, k.name) != nullptr; }
+bool isText(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::runes; }
+bool isErase(Stage, const tui::KeyEvent& k) {
+  return k.kind == tui::KeyKind::backspace || k.kind == tui::KeyKind::del;
+}
+bool isEnterKind(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::enter; }
+bool isEscapeKind(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::escape; }
+
+constexpr std::string_view ctrlC = "ctrl+c", q = "q", space = " ", enter = "enter", esc = "esc", slash = "/",
+                           n = "n", p = "p", u = "u", f1 = "f1";
+
+Cmd quit(model&, const tui::KeyEvent&) { return tui::Quit{}; }
+Cmd up(model& m, const tui::KeyEvent&) { return moveRow(m, -1), Cmd{}; }
+Cmd down(model& m, const tui::KeyEvent&) { return moveRow(m, 1), Cmd{}; }
+Cmd rowPage(model& m, const tui::KeyEvent& k) { return rowPageKey(m, k.name), Cmd{}; }
+Cmd lineUpKey(model& m, const tui::KeyEvent&) { return lineUp(m), Cmd{}; }
+Cmd lineDownKey(model& m, const tui::KeyEvent&) { return lineDown(m), Cmd{}; }
+Cmd linePage(model& m, const tui::KeyEvent& k) { return linePageKey(m, k.name), Cmd{}; }
+Cmd tick(model& m, const tui::KeyEvent&) { return toggle(m), Cmd{}; }
+Cmd next(model& m, const tui::KeyEvent&) { return choiceNext(m); }
+Cmd choiceEsc(model& m, const tui::KeyEvent&) { return choiceBack(m); }
+Cmd listEsc(model& m, const tui::KeyEvent&) { return listBack(m); }
+Cmd listEnter(model& m, const tui::KeyEvent&) { return listOpen(m); }
+Cmd previewEsc(model& m, const tui::KeyEvent&) { return previewBack(m); }
+Cmd saveDevice(model& m, const tui::KeyEvent&) {
+  if (!m.errorText.empty()) return {};
+  m.stage = stageDeviceName;
+  m.deviceName.clear();
+  return {};
+}
+Cmd pending(model& m, const tui::KeyEvent&) { return previewTo(m, stageProposals); }
+Cmd backups(model& m, const tui::KeyEvent&) { return previewTo(m, stageBackups); }
+Cmd startFilter(model& m, const tui::KeyEvent&) {
+  m.filter.typing = true;
+  return {};
+}
+Cmd openHelp(model& m, const tui::KeyEvent&) {
+  m.help = true;
+  m.helpScroll = 0;
+  return {};
+}
+Cmd typeName(model& m, const tui::KeyEvent& k) {
+  // Every allowed character is one byte, and no byte of a longer UTF-8
+  // sequence is allowed, so going byte by byte drops whole characters.
+  for (char c : text::toLower(k.runes)) {
+    if (m.deviceName.size() < maxDeviceName && allowedInName(c, m.deviceName)) m.deviceName += c;
+  }
+  m.errorText.clear();
+  return {};
+}
+Cmd eraseName(model& m, const tui::KeyEvent&) {
+  if (!m.deviceName.empty()) m.deviceName.pop_back();
+  return {};
+}
+Cmd enterName(model& m, const tui::KeyEvent&) {
+  if (m.deviceName.empty()) {
+    m.errorText = "Enter a device preset name.";
+    return {};
+  }
+  m.selection.Name = m.deviceName;
+  return quitWith(m, *actionOnKey(stageDeviceName, "enter"));
+}
+Cmd leaveName(model& m, const tui::KeyEvent&) {
+  m.stage = *backStage(m.stage);
+  m.errorText.clear();
+  return {};
+}
+
+const KeyBinding bindings[] = {
+    {rowStages, "↑ k", "row up", isUp, up},
+    {rowStages, "↓ j", "row down", isDown, down},
+    {rowStages, "PgUp PgDn", "a page up or down", isPage, rowPage},
+    {rowStages, "Home End", "first or last row", isEnd, rowPage},
+    {previewStages, "↑ k", "scroll up a line", isUp, lineUpKey},
+    {previewStages, "↓ j", "scroll down a line", isDown, lineDownKey},
+    {previewStages, "PgUp PgDn", "scroll a page", isPage, linePage},
+    {previewStages, "Home End", "top or end of the text", isEnd, linePage},
+    {stagesOf({stagePreset}), "Space", "load the preset under the cursor", named<space>, tick},
+    {stagesOf({stageSections, stageConfigs, stageFlatpaks}), "Space", "tick or untick the row", named<space>, tick},
+    {stagesOf({stageKernel}), "Space", "tick the row; one kernel and one bootloader at a time", named<space>, tick},
+    {stagesOf({stagePreset}), "Enter", "take the preset, next stage", named<enter>, next},
+    {stagesOf({stageSections, stageConfigs, stageKernel}), "Enter", "next stage", named<enter>, next},
+    {stagesOf({stageFlatpaks}), "Enter", "show the final preview", named<enter>, next},
+    {stagesOf({stageBackups}), "Enter", "preview restoring the backup", named<enter>, listEnter},
+    {stagesOf({stageProposals}), "Enter", "show the update's diff", named<enter>, listEnter},
+    {stagesOf({stageSections, stageConfigs, stageKernel, stageFlatpaks}), "Esc", "previous stage", named<esc>, choiceEsc},
+    {listStages, "Esc", "back to the final preview", named<esc>, listEsc},
+    {stagesOf({stagePreview}), "Esc", "back to the choices", named<esc>, previewEsc},
+    {stagesOf({stageBackupPreview}), "Esc", "back to the config backups", named<esc>, previewEsc},
+    {stagesOf({stageProposalDiff}), "Esc", "back to the pending updates", named<esc>, previewEsc},
+    {rowStages, "/", "filter the rows", named<slash>, startFilter},
+    {stagesOf({stagePreview}), "n", "save as a device preset", named<n>, saveDevice},
+    {stagesOf({stagePreview}), "p", "pending config updates", named<p>, pending},
+    {stagesOf({stagePreview}), "u", "config backups", named<u>, backups},
+    {previewStages, "", "", isRequest, request, false, true},
+    {stagesOf({stageDeviceName}), "a-z 0-9 - _", "type the name", isText, typeName},
+    {stagesOf({stageDeviceName}), "Backspace", "erase the last character", isErase, eraseName},
+    {stagesOf({stageDeviceName}), "Enter", "save the device preset", isEnterKind, enterName},
+    {stagesOf({stageDeviceName}), "Esc", "back to the final preview", isEscapeKind, leaveName},
+    {keyStages, "? F1", "this help", isHelp, openHelp},
+    {stagesOf({stageDeviceName}), "F1", "this help", named<f1>, openHelp},
+    {keyStages, "q", "cancel: leave without saving", named<q>, quit, true},
+    {allStages, "Ctrl+C", "cancel: leave without saving", named<ctrlC>, quit, true},
+};
+
+const KeyBinding* bindingFor(Stage stage, const tui::KeyEvent& key) {
+  for (const KeyBinding& b : bindings)
+    if (holds(b.stages, stage) && b.matches(stage, key)) return &b;
+  return nullptr;
+}
+
 }  // namespace
 
+std::span<const KeyBinding> keyBindings() { return bindings; }
+
 Cmd pressKey(model& m, const tui::KeyEvent& key) {
-  if (key.name == "ctrl+c") return tui::Quit{};
-  if (key.name == "q" && m.stage != stageDeviceName) return tui::Quit{};
-  // While a job loads, only Escape acts: it cancels the job.
-  if (m.loading) return key.name == "esc" && m.origin ? cancelLoading(m) : Cmd{};
-  switch (m.stage) {
-    case stageDeviceName:
-      return deviceNameKey(m, key);
-    case stagePreview:
-    case stageBackupPreview:
-    case stageProposalDiff:
-      return previewStageKey(m, key.name);
-    case stageBackups:
-    case stageProposals:
-      return listStageKey(m, key.name);
-    case stagePreset:
-    case stageSections:
-    case stageConfigs:
-    case stageKernel:
-    case stageFlatpaks:
-      return selectionStageKey(m, key.name);
+  if (m.help) return helpKey(m, key);
+  if (m.filter.typing) return filterKey(m, key);
+  const KeyBinding* binding = bindingFor(m.stage, key);
+  // While a job loads, only the quit keys act, and Escape, which cancels it.
+  if (m.loading && !(binding && binding->whileLoading)) {
+    return key.name == "esc" && m.origin ? cancelLoading(m) : Cmd{};
   }
-  return {};
+  if (!binding) return {};
+  const Stage was = m.stage;
+  std::string place = cursorShown(m) ? m.rows[static_cast<std::size_t>(m.cursor)].id : std::string();
+  Cmd cmd = binding->act(m, key);
+  if (m.stage != was) arrived(m, was, std::move(place));
+  return cmd;
 }
 
 }  // namespace wizard

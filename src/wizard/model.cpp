@@ -56,6 +56,35 @@ void choosePreset(model& m) {
   m.selection = preset.value_or(records::selection{});
 }
 
+shownRows::shownRows(const model& m)
+    : all_(!filtering(m.filter)), rowCount_(static_cast<int>(m.rows.size())), shown_(&m.filter.shown) {}
+
+int shownRows::positionOf(int index) const {
+  if (all_) return index >= 0 && index < rowCount_ ? index : -1;
+  auto found = std::lower_bound(shown_->begin(), shown_->end(), index);
+  if (found == shown_->end() || *found != index) return -1;
+  return static_cast<int>(found - shown_->begin());
+}
+
+void placeCursor(model& m) {
+  const std::string& place = m.places[static_cast<std::size_t>(m.stage)];
+  if (place.empty()) return;
+  for (std::size_t i = 0; i < m.rows.size(); ++i) {
+    if (m.rows[i].id == place) {
+      m.cursor = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+bool cursorShown(const model& m) { return shownRows(m).positionOf(m.cursor) >= 0; }
+
+void filterRows(model& m, std::string typed) {
+  setFilterText(m.filter, m.rows, std::move(typed));
+  const shownRows shown(m);
+  if (shown.positionOf(m.cursor) < 0 && shown.count() > 0) m.cursor = shown.at(0);
+}
+
 int pageHeight(const model& m) { return std::max(m.height - 10, 5); }
 
 std::shared_ptr<const wrappedLines> previewWrapped(const model& m) {

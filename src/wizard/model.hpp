@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/records.hpp"
+#include "wizard/filter.hpp"
 #include "wizard/glyphs.hpp"
 #include "wizard/messages.hpp"
 #include "wizard/preview_text.hpp"
@@ -45,6 +46,8 @@ struct jobOrigin {
   std::string backupID;
   std::string proposalID;
   std::string proposalStatus;
+  rowFilter filter;
+  std::array<std::string, stageCount> places;
   bool operator==(const jobOrigin&) const = default;
 };
 
@@ -76,6 +79,14 @@ struct model {
   // How our own characters are drawn: chosen at start from the terminal and
   // the locale, never changed.
   Glyphs glyphs = Glyphs::unicode;
+  // The filter of the current list stage.
+  rowFilter filter;
+  // The key help is shown over the stage, from its `helpScroll`th line.
+  bool help = false;
+  int helpScroll = 0;
+  // The id of the row the cursor was on when each list stage was last left,
+  // so that coming back puts it there again.
+  std::array<std::string, stageCount> places;
   bool operator==(const model&) const = default;
 };
 
@@ -96,6 +107,30 @@ void prepare(model& m);
 void remember(model& m);
 // Replaces the selection by the preset under the cursor on stage 0.
 void choosePreset(model& m);
+// The rows a list stage shows: all of them, or those its filter keeps.
+class shownRows {
+ public:
+  explicit shownRows(const model& m);
+  int count() const { return all_ ? rowCount_ : static_cast<int>(shown_->size()); }
+  // The index into `rows` of the row shown at `position`.
+  int at(int position) const { return all_ ? position : (*shown_)[static_cast<std::size_t>(position)]; }
+  // Where the row `index` is shown; -1 when it is hidden.
+  int positionOf(int index) const;
+
+ private:
+  bool all_;
+  int rowCount_;
+  const std::vector<int>* shown_;
+};
+// Puts the cursor on the row it was on when the current stage was last left,
+// where that row is still there.
+void placeCursor(model& m);
+// Whether the row under the cursor is there and shown.
+bool cursorShown(const model& m);
+// Sets the filter's text; the cursor stays on its row while that is shown,
+// and goes to the first row shown otherwise.
+void filterRows(model& m, std::string typed);
+
 // Keeps the first preview line shown inside the preview at the current width.
 void keepScrollInside(model& m);
 // The rows or preview lines shown at once.

@@ -168,6 +168,8 @@ void prepare(model& m) {
   m.cursor = 0;
   m.scroll = 0;
   m.rows.clear();
+  // A filter belongs to the rows it was typed over.
+  m.filter = {};
   switch (m.stage) {
     case stagePreset: presetRows(m, records::offersOf(m.catalog)); break;
     case stageSections: sectionRows(m, records::offersOf(m.catalog)); break;

@@ -21,6 +21,8 @@ enum Stage : int {
   stageDeviceName = 10,
 };
 
+inline constexpr int stageCount = 11;
+
 // The header title of `stage`.
 std::string_view stageTitle(Stage stage);
 

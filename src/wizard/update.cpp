@@ -49,6 +49,9 @@ void fold(model& m, backupsMsg& msg) {
   m.rows.reserve(msg.choices.size());
   for (const records::backupChoice& backup : msg.choices)
     m.rows.push_back({backup.ID, backup.ID + ownText(" — ", m.glyphs) + std::to_string(backup.Count) + " files", false});
+  // A listing loaded again shows the row the cursor was on.
+  m.filter = {};
+  placeCursor(m);
 }
 
 void fold(model& m, proposalsMsg& msg) {
@@ -59,6 +62,8 @@ void fold(model& m, proposalsMsg& msg) {
   for (const records::proposalChoice& proposal : msg.choices)
     m.rows.push_back({proposal.ID, proposal.ID + " [" + proposal.Status + "]", false});
   m.proposals = std::move(msg.choices);
+  m.filter = {};
+  placeCursor(m);
 }
 
 }  // namespace

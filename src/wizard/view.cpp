@@ -12,6 +12,8 @@
 #include "text/text.hpp"
 #include "wizard/diff_colours.hpp"
 #include "wizard/glyphs.hpp"
+#include "wizard/help.hpp"
+#include "wizard/layout.hpp"
 #include "wizard/position.hpp"
 
 namespace wizard {
@@ -37,11 +39,14 @@ void appendHeader(const model& m, std::string& out) {
   out.append("\n");
 }
 
+constexpr std::string_view deviceNameHints = "  Enter save · Esc back · Ctrl+C cancel\n";
+constexpr std::string_view nothingToListHints = "\n  Esc back · q cancel\n";
+
 void appendDeviceName(const model& m, std::string& out) {
   out.append("  Name: ").append(m.deviceName).append("_\n\n");
   out.append("  Up to 48 lowercase letters, digits, hyphens or underscores.\n");
   out.append("  Saves your selection locally. Existing names ask before replacement.\n\n");
-  appendOwn(out, "  Enter save · Esc back · Ctrl+C cancel\n", m.glyphs);
+  out.append(fitHints(ownText(deviceNameHints, m.glyphs), m.width));
   out.append("  ").append(m.errorText).append("\n");
 }
 
@@ -69,7 +74,8 @@ void appendPreview(const model& m, std::string& out) {
   }
   const std::shared_ptr<const wrappedLines> lines = previewWrapped(m);
   const auto scroll = static_cast<std::size_t>(std::max(m.scroll, 0));
-  const auto page = static_cast<std::size_t>(pageHeight(m));
+  const footer laid = layoutFooter(m);
+  const auto page = static_cast<std::size_t>(laid.page);
   // Only as far as the page is wrapped and counted. A scroll past the end
   // shows no lines rather than reading past the list.
   const std::size_t count = lines->countUpTo(scroll + page);
@@ -87,7 +93,7 @@ void appendPreview(const model& m, std::string& out) {
     }
     out.append("\n");
   }
-  appendOwn(out, previewHints(m), m.glyphs);
+  out.append(laid.hints);
   if (!m.errorText.empty()) out.append("  ").append(m.errorText).append("\n");
 }
 
@@ -117,7 +123,7 @@ void appendNothingToList(const model& m, std::string& out) {
   } else {
     out.append(message);
   }
-  appendOwn(out, "\n\n  Esc back · q cancel\n", m.glyphs);
+  out.append("\n").append(fitHints(ownText(nothingToListHints, m.glyphs), m.width));
 }
 
 std::string_view listHints(Stage stage) {
@@ -127,15 +133,20 @@ std::string_view listHints(Stage stage) {
 }
 
 // The window follows the cursor: the top of the list while the cursor is on
-// the first page, otherwise the cursor's row is the last one shown.
+// the first page, otherwise the cursor's row is the last one shown. With a
+// filter the window runs over the rows it shows.
 void appendList(const model& m, std::string& out) {
-  const int page = pageHeight(m);
-  const int count = static_cast<int>(m.rows.size());
-  const int first = m.cursor < page ? 0 : m.cursor - page + 1;
+  const footer laid = layoutFooter(m);
+  const int page = laid.page;
+  const shownRows shown(m);
+  const int count = shown.count();
+  const int cursor = std::max(shown.positionOf(m.cursor), 0);
+  const int first = cursor < page ? 0 : cursor - page + 1;
   const int end = std::min(first + page, count);
   const bool cut = m.stage == stageProposals && m.width > 10;
   std::string line;
-  for (int i = first; i < end; ++i) {
+  for (int position = first; position < end; ++position) {
+    const int i = shown.at(position);
     const row& r = m.rows[static_cast<std::size_t>(i)];
     const bool atCursor = i == m.cursor;
     line.assign("  ");
@@ -150,16 +161,33 @@ void appendList(const model& m, std::string& out) {
     }
     out.append("\n");
   }
-  appendOwn(out, listHints(m.stage), m.glyphs);
+  if (!showsFilterLine(m)) {
+    out.append(laid.hints);
+    return;
+  }
+  if (count == 0) out.append("  No row matches the filter.\n");
+  // The filter line stands between the empty line and the hints.
+  out.append("\n");
+  appendFilterLine(m, out);
+  out.append(std::string_view(laid.hints).substr(1));
 }
 
 }  // namespace
+
+std::string_view stageHints(const model& m) {
+  if (m.stage == stagePreview || m.stage == stageBackupPreview || m.stage == stageProposalDiff) return previewHints(m);
+  if (m.stage == stageDeviceName) return deviceNameHints;
+  if (hasNothingToList(m)) return nothingToListHints;
+  return listHints(m.stage);
+}
 
 std::string View(const model& m) {
   std::string out;
   out.reserve(1024);
   appendHeader(m, out);
-  if (m.stage == stageDeviceName) {
+  if (m.help) {
+    appendHelp(m, out);
+  } else if (m.stage == stageDeviceName) {
     appendDeviceName(m, out);
   } else if (m.stage == stagePreview || m.stage == stageBackupPreview || m.stage == stageProposalDiff) {
     appendPreview(m, out);

@@ -93,19 +93,34 @@ testing::AssertionResult rowsFrom(PtyProcess& term, int first, const std::vector
   return testing::AssertionSuccess();
 }
 
+// The hints at 40 columns break between hints, and the page gives up the
+// rows the extra lines take.
+const std::vector<std::string> listHintsAt40 = {"  ↑/↓ move · Space select · Enter next", "  Esc back · q cancel"};
+const std::vector<std::string> previewHintsAt40 = {
+    "  ↑/↓ scroll · Esc back · Enter save", "  n save device · r full restore", "  a configs · e update configs",
+    "  i packages · f Flatpaks · v services", "  b bootloader · p pending updates", "  u config backups · q cancel"};
+
 TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
   for (Size size : {Size{80, 24}, Size{40, 12}}) {
     SCOPED_TRACE(sizeName(size));
-    const int p = page(size.height);
+    const bool narrow = size.width == 40;
+    const int p = narrow ? page(size.height) - 1 : page(size.height);
+    const std::vector<std::string> hints = narrow ? listHintsAt40 : std::vector<std::string>{listHints};
+    // The list's rows, then an empty line and the hints.
+    auto list = [&](std::vector<std::string> rows) {
+      rows.push_back("");
+      rows.insert(rows.end(), hints.begin(), hints.end());
+      return rows;
+    };
     Repo repo;
     Wizard w(repo, size.width, size.height);
     ASSERT_TRUE(w.waitStage("Preset"));
     ASSERT_TRUE(w.waitText("Device: bare"));
     EXPECT_TRUE(headerIs(w.term, "Preset"));
     EXPECT_TRUE(rowsFrom(w.term, 3,
-                         {"  › [✓] Stock — binary kernel, portable build settings",
-                          "    [ ] Qel's Ryzen — current Zen 5 tuning, custom + binary fallback",
-                          "    [ ] Device: bare (stock)", "", listHints}));
+                         list({"  › [✓] Stock — binary kernel, portable build settings",
+                               "    [ ] Qel's Ryzen — current Zen 5 tuning, custom + binary fallback",
+                               "    [ ] Device: bare (stock)"})));
     EXPECT_TRUE(onlyCursorRowInAccent(w.term));
     ASSERT_TRUE(w.pressToCursor("j", "Qel's Ryzen"));
     EXPECT_TRUE(onlyCursorRowInAccent(w.term));
@@ -113,7 +128,7 @@ TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
 
     ASSERT_TRUE(w.pressToStage(keys::enter, "Package sections"));
     EXPECT_TRUE(headerIs(w.term, "Package sections"));
-    EXPECT_TRUE(rowsFrom(w.term, 3, {"  › [✓] base", "    [ ] desktop", "    [ ] tidewm (optional)", "", listHints}));
+    EXPECT_TRUE(rowsFrom(w.term, 3, list({"  › [✓] base", "    [ ] desktop", "    [ ] tidewm (optional)"})));
     ASSERT_TRUE(w.pressToStage(keys::enter, "Optional app configs"));
     ASSERT_TRUE(w.pressToStage(keys::enter, "Kernel, bootloader and extras"));
 
@@ -128,9 +143,7 @@ TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
       const int end = std::min(first + p, static_cast<int>(stage3.size()));
       std::vector<std::string> rows;
       for (int i = first; i < end; ++i) rows.push_back((i == cursor ? "  › " : "    ") + stage3[static_cast<std::size_t>(i)]);
-      rows.push_back("");
-      rows.push_back(listHints);
-      return rows;
+      return list(rows);
     };
     EXPECT_TRUE(rowsFrom(w.term, 3, window(0)));
     for (const char* label : {"Kernel: custom", "keep existing", "optional Limine", "optional GRUB", "NVIDIA driver",
@@ -142,18 +155,21 @@ TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
 
     ASSERT_TRUE(w.pressToStage(keys::enter, "Flatpaks and optional services"));
     EXPECT_TRUE(rowsFrom(w.term, 3,
-                         {"  › [ ] Flatpak: Notes (office)", "    [ ] Audio server", "    [ ] Network manager",
-                          "    [ ] Power profiles", "", listHints}));
+                         list({"  › [ ] Flatpak: Notes (office)", "    [ ] Audio server", "    [ ] Network manager",
+                               "    [ ] Power profiles"})));
     ASSERT_TRUE(w.pressToStage(keys::enter, "Final preview"));
     ASSERT_TRUE(w.waitText("Plan for the selection"));
     // At 40x12 the plan's 8 lines fill more than the page of 5.
     EXPECT_TRUE(size.width == 80 ? headerIs(w.term, "Final preview") : headerIs(w.term, "Final preview", "1–5 of 8", 8));
     EXPECT_EQ(w.term.screen().row(3), "  Plan for the selection");
-    // The page of preview lines, then the three lines of hints.
+    // The page of preview lines, then the lines of hints: three at 80
+    // columns, six at 40, where the page keeps two lines.
     std::vector<std::string> tail = {""};
-    tail.insert(tail.end(), previewHints.begin(), previewHints.end());
+    const std::vector<std::string>& shownHints = narrow ? previewHintsAt40 : previewHints;
+    tail.insert(tail.end(), shownHints.begin(), shownHints.end());
     const int previewLines = size.width == 80 ? 5 : 8;  // the title and the words wrapped at width - 4
-    EXPECT_TRUE(rowsFrom(w.term, 3 + std::min(p, previewLines), tail));
+    const int previewPage = narrow ? 2 : page(size.height);
+    EXPECT_TRUE(rowsFrom(w.term, 3 + std::min(previewPage, previewLines), tail));
 
     w.term.send("q");
     EXPECT_EQ(w.exitStatus(), 0);
@@ -270,7 +286,7 @@ TEST(Screens, LongProposalRowsAreCutToTheWidth) {
   EXPECT_TRUE(rowsFrom(w.term, 3,
                        {cut("  › [ ] a-very-long-proposal-identifier-for-the-editor", 37) + "…",
                         cut("    [ ] another-long-proposal-identifier-here", 37) + "…", "",
-                        "  ↑/↓ move · Enter preview diff · Esc back · q cancel"}));
+                        "  ↑/↓ move · Enter preview diff", "  Esc back · q cancel"}));
   EXPECT_EQ(w.term.screen().cell(3, 37).text, "…");
   EXPECT_EQ(w.term.screen().cell(3, 37).foreground, accent);
   EXPECT_EQ(w.term.screen().cell(4, 37).foreground, Colour::standardColour());
@@ -326,11 +342,11 @@ TEST(Screens, DeviceNameEntry) {
 // The preview rows show consecutive words of the plan's second line, each
 // row no wider than `width` - 4 after its margin and holding as many words
 // as fit.
-testing::AssertionResult wrappedAt(const VirtualScreen& s, int width) {
+testing::AssertionResult wrappedAt(const VirtualScreen& s, int width, int page) {
   const int limit = width - 4;
   if (s.row(3) != "  Plan for the selection") return testing::AssertionFailure() << "no plan title";
   int next = 1;
-  const int rows = std::min(page(s.height()), 1 + (60 + (limit + 1) / 4 - 1) / ((limit + 1) / 4)) - 1;
+  const int rows = std::min(page, 1 + (60 + (limit + 1) / 4 - 1) / ((limit + 1) / 4)) - 1;
   for (int row = 4; row < 4 + rows; ++row) {
     const std::string text = s.row(row);
     if (text.rfind("  w", 0) != 0) return testing::AssertionFailure() << "row " << row << ": \"" << text << "\"";
@@ -355,12 +371,18 @@ TEST(Screens, AResizeWrapsThePreviewAtTheNewWidth) {
   Wizard w(repo);
   ASSERT_TRUE(w.waitStage("Preset"));
   ASSERT_TRUE(w.walkToPreview());
-  EXPECT_TRUE(wrappedAt(w.term.screen(), 80)) << w.term.screenText();
-  for (Size size : {Size{40, 12}, Size{100, 30}, Size{27, 15}}) {
+  EXPECT_TRUE(wrappedAt(w.term.screen(), 80, page(24))) << w.term.screenText();
+  // Narrower than the hints, the page gives up the lines the hints need.
+  struct Resize {
+    Size size;
+    int page;
+  };
+  for (Resize r : {Resize{{40, 12}, 2}, Resize{{100, 30}, page(30)}, Resize{{27, 15}, 1}}) {
+    const Size size = r.size;
     SCOPED_TRACE(sizeName(size));
     w.term.resize(size.width, size.height);
-    EXPECT_TRUE(w.term.waitUntil([&](const VirtualScreen& s) { return wrappedAt(s, size.width); }))
-        << wrappedAt(w.term.screen(), size.width).message();
+    EXPECT_TRUE(w.term.waitUntil([&](const VirtualScreen& s) { return wrappedAt(s, size.width, r.page); }))
+        << wrappedAt(w.term.screen(), size.width, r.page).message();
   }
   w.term.send("q");
   EXPECT_EQ(w.exitStatus(), 0);

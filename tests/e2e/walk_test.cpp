@@ -152,8 +152,11 @@ TEST(Walk, OpensABackupAndProposalsAndAStaleProposalCannotBeAccepted) {
   EXPECT_FALSE(w.term.screen().contains("Enter accept"));
   // Enter on a stale proposal does nothing: the wizard is still there for Escape.
   ASSERT_TRUE(w.sendAndDrain(keys::enter));
+  // Back on the list, the cursor is on the row it was on.
   ASSERT_TRUE(w.pressToStage(keys::escape, "Pending config updates"));
   ASSERT_TRUE(w.waitText("editor-update [ready]"));
+  ASSERT_TRUE(w.term.waitUntil([&](const VirtualScreen& s) { return s.contains("› [ ] terminal-update"); }));
+  ASSERT_TRUE(w.pressToCursor(keys::up, "editor-update"));
   ASSERT_TRUE(w.pressToStage(keys::enter, "Config update diff"));
   ASSERT_TRUE(w.waitText("Status: ready"));
   ASSERT_TRUE(w.waitText("Enter accept with confirmation"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "wizard/actions.hpp"
+#include "wizard/layout.hpp"
 #include "wizard/model.hpp"
 #include "wizard/view.hpp"
 
@@ -28,6 +29,10 @@ const std::string staleHints =
     "\n  Target changed: update configs again to create a fresh proposal.\n"
     "  ↑/↓ scroll · Esc back · q cancel\n";
 const std::string shortHints = "\n\n  Esc back · q cancel\n";
+
+// Hints on a terminal narrower than their lines break between hints; how they
+// break is pinned by the hint layout's own tests.
+std::string hintsAt(const std::string& hints, int width) { return fitHints(hints, width); }
 
 std::string header(const std::string& title, const std::string& name = "laptop") {
   return "\x1b[38;2;157;143;217m  Ombrel\n\x1b[0m  " + title + "  ·  " + name + "\n\n";
@@ -208,7 +213,7 @@ TEST(View, PreviewStages) {
        header("Final preview") + "  Preparing preview…\n"},
       {"loading at the diff", loading(diff), header("Config update diff") + "  Preparing preview…\n"},
       {"lines wrapped to the width less four", withPreview(sized(final, 14, 28), "alpha beta gamma"),
-       header("Final preview") + "  alpha beta\n  gamma\n" + finalPreviewHints},
+       header("Final preview") + "  alpha beta\n  gamma\n" + hintsAt(finalPreviewHints, 14)},
   });
 }
 
@@ -286,7 +291,7 @@ TEST(View, ListRowsAndHints) {
        header("Config backups") + window(0, 1, 1) + backupHints},
       {"backup rows are not cut on a narrow terminal",
        sized(withLabels(atStage(stageBackups), {{"b1", "2026-12-14 kitty, waybar, fuzzel", false}}, 0), 11, 28),
-       header("Config backups") + cursorRow("2026-12-14 kitty, waybar, fuzzel") + backupHints},
+       header("Config backups") + cursorRow("2026-12-14 kitty, waybar, fuzzel") + hintsAt(backupHints, 11)},
       {"proposals", withRows(atStage(stageProposals), 2, 0),
        header("Pending config updates") + window(0, 1, 0) + proposalHints},
   });
@@ -300,19 +305,21 @@ TEST(View, ProposalRowsCutToTheWidth) {
   const std::vector<row> wide = {{"p1", "日本語の設定ファイル", false}, {"p2", "ab日本", false}};
   expectScreens({
       {"width unknown: whole", proposals, title + plainRow(label) + cursorRow(label) + proposalHints},
-      {"width 10: whole", sized(proposals, 10, 28), title + plainRow(label) + cursorRow(label) + proposalHints},
+      {"width 10: whole", sized(proposals, 10, 28),
+       title + plainRow(label) + cursorRow(label) + hintsAt(proposalHints, 10)},
       {"width 11: nine cells", sized(proposals, 11, 28),
-       title + "    [ ] …\n" + accent + "  › [ ] …" + reset + "\n" + proposalHints},
+       title + "    [ ] …\n" + accent + "  › [ ] …" + reset + "\n" + hintsAt(proposalHints, 11)},
       {"width 20: eighteen cells", sized(proposals, 20, 28),
-       title + "    [ ] kitty: Up…\n" + accent + "  › [ ] kitty: Up…" + reset + "\n" + proposalHints},
-      {"row that fits exactly is whole", sized(proposals, 48, 28), title + plainRow(label) + cursorRow(label) + proposalHints},
+       title + "    [ ] kitty: Up…\n" + accent + "  › [ ] kitty: Up…" + reset + "\n" + hintsAt(proposalHints, 20)},
+      {"row that fits exactly is whole", sized(proposals, 48, 28),
+       title + plainRow(label) + cursorRow(label) + hintsAt(proposalHints, 48)},
       {"one cell short", sized(proposals, 47, 28),
        title + "    [ ] kitty: Update kitty.conf from upstre…\n" + accent +
-           "  › [ ] kitty: Update kitty.conf from upstre…" + reset + "\n" + proposalHints},
+           "  › [ ] kitty: Update kitty.conf from upstre…" + reset + "\n" + hintsAt(proposalHints, 47)},
       {"a wide character that would pass the edge is dropped", sized(withLabels(atStage(stageProposals), wide, 0), 16, 28),
-       title + accent + "  › [ ] 日本…" + reset + "\n" + "    [ ] ab日本\n" + proposalHints},
+       title + accent + "  › [ ] 日本…" + reset + "\n" + "    [ ] ab日本\n" + hintsAt(proposalHints, 16)},
       {"wide characters are never split", sized(withLabels(atStage(stageProposals), wide, 1), 15, 28),
-       title + "    [ ] 日本…\n" + accent + "  › [ ] ab日…" + reset + "\n" + proposalHints},
+       title + "    [ ] 日本…\n" + accent + "  › [ ] ab日…" + reset + "\n" + hintsAt(proposalHints, 15)},
   });
 }
 

@@ -1,0 +1,109 @@
+// The key help, listed from the table that dispatches the keys.
+#include "wizard/help.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "text/text.hpp"
+#include "wizard/actions.hpp"
+#include "wizard/glyphs.hpp"
+#include "wizard/keys.hpp"
+
+namespace wizard {
+namespace {
+
+// Both in the glyphs the screen draws, so that the columns line up in either.
+struct entry {
+  std::string label;
+  std::string help;
+};
+
+std::vector<entry> entriesOf(Stage stage, Glyphs glyphs) {
+  std::vector<entry> entries;
+  for (const KeyBinding& b : keyBindings()) {
+    if (!holds(b.stages, stage)) continue;
+    if (!b.requests) {
+      entries.push_back({ownText(b.label, glyphs), ownText(b.help, glyphs)});
+      continue;
+    }
+    for (const Action& a : actions)
+      if (a.stage == stage)
+        entries.push_back({ownText(a.key == "enter" ? "Enter" : a.key, glyphs), ownText(a.help, glyphs)});
+  }
+  return entries;
+}
+
+std::vector<std::string> split(const std::string& wrapped) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = wrapped.find('\n', at);
+    lines.push_back(wrapped.substr(at, end - at));
+    if (end == std::string::npos) return lines;
+    at = end + 1;
+  }
+}
+
+int scrollOf(const model& m, int count) { return std::clamp(m.helpScroll, 0, std::max(count - helpPage(m), 0)); }
+
+}  // namespace
+
+std::vector<std::string> helpLines(const model& m) {
+  const std::vector<entry> entries = entriesOf(m.stage, m.glyphs);
+  int column = 0;
+  for (const entry& e : entries) column = std::max(column, text::width(e.label));
+  column += 2;
+  const int width = m.width > 0 ? m.width : 80;
+  // The descriptions wrap in their column; on a very narrow screen they
+  // still get a few cells, and the terminal cuts what is left.
+  const int room = std::max(width - 2 - column, 10);
+  std::vector<std::string> lines;
+  for (const entry& e : entries) {
+    const std::vector<std::string> help = split(text::wrap(e.help, room));
+    std::string first(e.label);
+    first.append(static_cast<std::size_t>(column - text::width(e.label)), ' ').append(help.front());
+    lines.push_back(std::move(first));
+    for (std::size_t i = 1; i < help.size(); ++i)
+      lines.push_back(std::string(static_cast<std::size_t>(column), ' ') + help[i]);
+  }
+  return lines;
+}
+
+// The header above, an empty line and the closing hint below.
+int helpPage(const model& m) { return std::max(m.height - 5, 1); }
+
+Cmd helpKey(model& m, const tui::KeyEvent& key) {
+  if (key.name == "ctrl+c") return tui::Quit{};
+  const int count = static_cast<int>(helpLines(m).size());
+  const int page = helpPage(m);
+  const std::string_view name = key.name;
+  const bool scrolls = name == "up" || name == "k" || name == "down" || name == "j" || name == "pgup" ||
+                       name == "pgdown" || name == "home" || name == "end";
+  if (count > page && scrolls) {
+    const int last = count - page;
+    int scroll = scrollOf(m, count);
+    if (name == "up" || name == "k") scroll -= 1;
+    else if (name == "down" || name == "j") scroll += 1;
+    else if (name == "pgup") scroll -= page;
+    else if (name == "pgdown") scroll += page;
+    else if (name == "home") scroll = 0;
+    else scroll = last;
+    m.helpScroll = std::clamp(scroll, 0, last);
+    return {};
+  }
+  m.help = false;
+  m.helpScroll = 0;
+  return {};
+}
+
+void appendHelp(const model& m, std::string& out) {
+  const std::vector<std::string> lines = helpLines(m);
+  const int count = static_cast<int>(lines.size());
+  const int page = helpPage(m);
+  const int first = scrollOf(m, count);
+  const int end = std::min(first + page, count);
+  for (int i = first; i < end; ++i) out.append("  ").append(lines[static_cast<std::size_t>(i)]).append("\n");
+  appendOwn(out, count > page ? "\n  ↑/↓ scroll · any other key closes\n" : "\n  Any key closes this help.\n", m.glyphs);
+}
+
+}  // namespace wizard
