@@ -113,6 +113,7 @@ bool tildeKey(std::string_view number, KeyEvent& key) {
   else if (number == "5") key = named(KeyKind::pageUp, "pgup");
   else if (number == "6") key = named(KeyKind::pageDown, "pgdown");
   else if (number == "2") key = named(KeyKind::control, "insert");
+  else if (number == "11") key = named(KeyKind::control, "f1");
   else return false;
   return true;
 }
@@ -243,6 +244,13 @@ bool Decoder::decodeEscape(std::string_view s, std::vector<KeyEvent>& out, std::
 
 // ESC [ parameters intermediates final.
 bool Decoder::decodeCsi(std::string_view s, std::vector<KeyEvent>& out, std::size_t& used) {
+  // The Linux console's function keys: ESC [ [ and a letter, A for F1.
+  if (s.size() >= 3 && s[2] == '[') {
+    if (s.size() == 3) return false;
+    used = 4;
+    if (s[3] == 'A') out.push_back(named(KeyKind::control, "f1"));
+    return true;
+  }
   std::size_t i = 2;
   while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3f) ++i;
   const std::size_t paramsEnd = i;
@@ -269,7 +277,8 @@ bool Decoder::decodeSs3(std::string_view s, std::vector<KeyEvent>& out, std::siz
   if ((s[2] >= 0x40 && s[2] <= 0x7e) || s[2] == ' ') {
     used = 3;
     KeyEvent key;
-    if (letterKey(s[2], key) || keypadKey(s[2], key)) out.push_back(std::move(key));
+    if (s[2] == 'P') key = named(KeyKind::control, "f1");
+    if (s[2] == 'P' || letterKey(s[2], key) || keypadKey(s[2], key)) out.push_back(std::move(key));
     return true;
   }
   used = 2;
