@@ -415,8 +415,8 @@ const KeyBinding bindings[] = {
     {stagesOf({stageDeviceName}), "Esc", "back to the final preview", isEscapeKind, leaveName},
     {keyStages, "? F1", "this help", isHelp, openHelp},
     {stagesOf({stageDeviceName}), "F1", "this help", named<f1>, openHelp},
-    {keyStages, "q", "cancel: leave without saving", named<q>, quit, true},
-    {allStages, "Ctrl+C", "cancel: leave without saving", named<ctrlC>, quit, true},
+    {keyStages, "q", "cancel without saving", named<q>, quit, true},
+    {allStages, "Ctrl+C", "cancel without saving", named<ctrlC>, quit, true},
 };
 
 const KeyBinding* bindingFor(Stage stage, const tui::KeyEvent& key) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "key_events.hpp"
 #include "sample.hpp"
 #include "wizard/update.hpp"
 
@@ -12,40 +13,6 @@ namespace wizard {
 namespace {
 
 using namespace sample;
-
-tui::KeyEvent key(std::string name) {
-  tui::KeyEvent k;
-  k.name = name;
-  if (name == " ") k.kind = tui::KeyKind::space;
-  else if (name == "enter") k.kind = tui::KeyKind::enter;
-  else if (name == "esc") k.kind = tui::KeyKind::escape;
-  else if (name == "up") k.kind = tui::KeyKind::up;
-  else if (name == "down") k.kind = tui::KeyKind::down;
-  else if (name == "left") k.kind = tui::KeyKind::left;
-  else if (name == "backspace") k.kind = tui::KeyKind::backspace;
-  else if (name == "delete") k.kind = tui::KeyKind::del;
-  else if (name == "ctrl+c") k.kind = tui::KeyKind::ctrlC;
-  else if (name == "tab") k.kind = tui::KeyKind::tab;
-  else if (name == "pgup") k.kind = tui::KeyKind::pageUp;
-  else if (name == "pgdown") k.kind = tui::KeyKind::pageDown;
-  else if (name == "home") k.kind = tui::KeyKind::home;
-  else if (name == "end") k.kind = tui::KeyKind::end;
-  else if (name.starts_with("alt+")) {
-    k.alt = true;
-    k.runes = name.substr(4);
-  } else {
-    k.runes = name;
-  }
-  return k;
-}
-
-tui::KeyEvent paste(std::string textIn) {
-  tui::KeyEvent k;
-  k.runes = textIn;
-  k.paste = true;
-  k.name = "[" + textIn + "]";
-  return k;
-}
 
 // What a command amounts to: "none", "quit", which backend query it is, with
 // its input: "plan", "backup plan ID", "diff ID", "backups" or "proposals", or
@@ -935,6 +902,73 @@ TEST(Fold, ProposalListsBecomeRowsAndAreKept) {
   EXPECT_EQ(next.rows, (std::vector<row>{{"p1", "p1 [ready]", false}, {"p2", "p2 [stale]", false}}));
   EXPECT_EQ(next.proposals, choices);
   EXPECT_EQ(effect(cmd), "none");
+}
+
+// Coming back to a list stage puts the cursor on the row it was on, where
+// that row is still there: Escape from the final preview, a restore plan or a
+// diff, and a listing loaded again.
+TEST(Update, ReturningToAListPutsTheCursorOnItsRow) {
+  auto answer = [](model m, Msg msg) { return Update(std::move(m), std::move(msg)).first; };
+  auto press = [](model m, const std::string& name) { return Update(std::move(m), key(name)).first; };
+  auto cursorID = [](const model& m) { return m.rows.at(static_cast<std::size_t>(m.cursor)).id; };
+  // The listing as the job started last answers it.
+  auto backups = [](const model& awaiting, std::vector<std::string> ids) {
+    backupsMsg msg;
+    msg.job = awaiting.job;
+    for (const std::string& id : ids) msg.choices.push_back({id, 1});
+    return msg;
+  };
+  const model start = atStage(stageFlatpaks, preset("stock", "stock"));
+
+  // The last choice stage, from the final preview.
+  model m = press(press(start, "down"), "down");
+  const std::string flatpakRow = cursorID(m);
+  m = press(m, "enter");
+  ASSERT_EQ(m.stage, stagePreview);
+  m = answer(m, previewMsg{"plan", std::nullopt, m.job});
+  m = press(m, "esc");
+  ASSERT_EQ(m.stage, stageFlatpaks);
+  EXPECT_EQ(cursorID(m), flatpakRow);
+
+  // A choice stage from the next one.
+  model configs = press(press(atStage(stageConfigs, preset("stock", "stock")), "down"), "down");
+  const std::string configRow = cursorID(configs);
+  configs = press(press(configs, "enter"), "esc");
+  ASSERT_EQ(configs.stage, stageConfigs);
+  EXPECT_EQ(cursorID(configs), configRow);
+
+  // The backups, from a restore plan: the listing comes again.
+  m = press(m, "enter");
+  m = answer(m, previewMsg{"plan", std::nullopt, m.job});
+  m = press(m, "u");
+  m = answer(m, backups(m, {"b0", "b1", "b2"}));
+  m = press(press(m, "down"), "down");
+  m = press(m, "enter");
+  ASSERT_EQ(m.stage, stageBackupPreview);
+  m = answer(m, previewMsg{"restore plan", std::nullopt, m.job});
+  m = press(m, "esc");
+  model again = answer(m, backups(m, {"new", "b0", "b1", "b2"}));
+  EXPECT_EQ(cursorID(again), "b2");
+  // The row is gone: the cursor starts at the top.
+  EXPECT_EQ(answer(m, backups(m, {"b0", "b1"})).cursor, 0);
+
+  // Back to the final preview and into the backups again: the same row.
+  again = press(again, "esc");
+  again = answer(again, previewMsg{"plan", std::nullopt, again.job});
+  again = press(again, "u");
+  again = answer(again, backups(again, {"b0", "b1", "b2"}));
+  EXPECT_EQ(cursorID(again), "b2");
+
+  // The proposals, from a diff.
+  model p = proposalStage({"ready", "stale", "ready"}, 1);
+  p = press(p, "enter");
+  p = answer(p, previewMsg{"diff\n\nStatus: stale", std::nullopt, p.job});
+  p = press(p, "esc");
+  proposalsMsg listing;
+  listing.choices = {{"p0", "t", "ready"}, {"p1", "t", "stale"}, {"p2", "t", "ready"}};
+  listing.job = p.job;
+  p = answer(p, listing);
+  EXPECT_EQ(cursorID(p), "p1");
 }
 
 }  // namespace
