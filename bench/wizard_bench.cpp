@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tui/renderer.hpp"
 #include "wizard/model.hpp"
@@ -118,6 +119,61 @@ void BM_FlatpakKey(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(m.rows.size());
 }
 BENCHMARK(BM_FlatpakKey)->Arg(100)->Arg(10000)->Arg(100000);
+
+tui::KeyEvent typedKey(char c) {
+  tui::KeyEvent key;
+  if (c == ' ') {
+    key.kind = tui::KeyKind::space;
+    key.name = " ";
+  } else {
+    key.runes = std::string(1, c);
+    key.name = key.runes;
+  }
+  return key;
+}
+
+tui::KeyEvent backspaceKey() {
+  tui::KeyEvent key;
+  key.kind = tui::KeyKind::backspace;
+  key.name = "backspace";
+  return key;
+}
+
+// The filter on stage 4: a word typed key by key and erased again with
+// Backspace, one key per iteration, the list narrowing and widening with each.
+// The `/` that opens the filter, and folds the labels once, comes before the
+// timing.
+void BM_FilterKey(benchmark::State& state) {
+  model m = flatpakStage(static_cast<int>(state.range(0)));
+  press(m, typedKey('/'));
+  const std::string word = "application 99";
+  std::vector<wizard::Msg> cycle;
+  for (char c : word) cycle.emplace_back(typedKey(c));
+  for (std::size_t i = 0; i < word.size(); ++i) cycle.emplace_back(backspaceKey());
+  std::size_t next = 0;
+  for (auto _ : state) {
+    press(m, cycle[next]);
+    next = (next + 1) % cycle.size();
+  }
+  state.counters["rows"] = static_cast<double>(m.rows.size());
+}
+BENCHMARK(BM_FilterKey)->Arg(100)->Arg(100000);
+
+// The dearest filter keys: every row matches "application", so Backspace
+// searches the whole list again and the next "n" searches every row shown.
+void BM_FilterWholeListKey(benchmark::State& state) {
+  model m = flatpakStage(static_cast<int>(state.range(0)));
+  press(m, typedKey('/'));
+  for (char c : std::string("application")) press(m, typedKey(c));
+  const wizard::Msg keys[] = {backspaceKey(), typedKey('n')};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    press(m, keys[next]);
+    next ^= 1;
+  }
+  state.counters["shown"] = static_cast<double>(m.filter.shown.size());
+}
+BENCHMARK(BM_FilterWholeListKey)->Arg(100000);
 
 void BM_PreviewKey(benchmark::State& state) {
   model m = previewStage(state.range(0));
