@@ -175,6 +175,23 @@ void BM_FilterWholeListKey(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterWholeListKey)->Arg(100000);
 
+// The first character typed into a new filter folds every label and id once
+// (later keys reuse them until the rows are built again); the `/` before it
+// is timed with it.
+void BM_FilterFirstKey(benchmark::State& state) {
+  model m = flatpakStage(static_cast<int>(state.range(0)));
+  const wizard::Msg open = typedKey('/');
+  const wizard::Msg first = typedKey('e');
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.filter = {};
+    state.ResumeTiming();
+    press(m, open);
+    press(m, first);
+  }
+}
+BENCHMARK(BM_FilterFirstKey)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_PreviewKey(benchmark::State& state) {
   model m = previewStage(state.range(0));
   const wizard::Msg down = downKey();

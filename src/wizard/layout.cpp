@@ -59,8 +59,13 @@ void pack(const std::vector<std::string_view>& hints, int width, std::vector<std
   if (!line.empty()) out.push_back(std::move(line));
 }
 
+// No character takes more cells than it has bytes, so a line of no more bytes
+// than the width fits without measuring it: the hints on a wide screen cost
+// no grapheme walk on every frame.
 bool fits(const std::vector<std::string_view>& lines, int width) {
-  return std::all_of(lines.begin(), lines.end(), [&](std::string_view l) { return text::width(l) <= width; });
+  return std::all_of(lines.begin(), lines.end(), [&](std::string_view l) {
+    return static_cast<int>(l.size()) <= width || text::width(l) <= width;
+  });
 }
 
 std::vector<std::string> reflow(const std::vector<std::string_view>& lines, int width) {
