@@ -159,21 +159,23 @@ void BM_FilterKey(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterKey)->Arg(100)->Arg(100000);
 
-// The dearest filter keys: every row matches "application", so Backspace
-// searches the whole list again and the next "n" searches every row shown.
+// The dearest filter keys, each over every row: with "application", which
+// every row holds, Backspace and "n" again (range(1) = 0); with
+// "application " the first letter of a new word, "9", which every row is
+// searched for, and Backspace (range(1) = 1).
 void BM_FilterWholeListKey(benchmark::State& state) {
   model m = flatpakStage(static_cast<int>(state.range(0)));
+  const bool newWord = state.range(1) == 1;
   press(m, typedKey('/'));
-  for (char c : std::string("application")) press(m, typedKey(c));
-  const wizard::Msg keys[] = {backspaceKey(), typedKey('n')};
-  std::size_t next = 0;
+  for (char c : std::string(newWord ? "application " : "application")) press(m, typedKey(c));
+  const wizard::Msg keys[] = {backspaceKey(), typedKey(newWord ? '9' : 'n')};
+  std::size_t next = newWord ? 1 : 0;
   for (auto _ : state) {
     press(m, keys[next]);
     next ^= 1;
   }
-  state.counters["shown"] = static_cast<double>(m.filter.shown.size());
 }
-BENCHMARK(BM_FilterWholeListKey)->Arg(100000);
+BENCHMARK(BM_FilterWholeListKey)->Args({100000, 0})->Args({100000, 1});
 
 // The first character typed into a new filter folds every label and id once
 // (later keys reuse them until the rows are built again); the `/` before it

@@ -264,16 +264,22 @@ void arrived(model& m, Stage was, std::string place) {
   if (m.stage < was && isChoiceStage(m.stage)) placeCursor(m);
 }
 
+// What does not fit into the filter is dropped whole.
+void typeIntoFilter(model& m, std::string_view typed) {
+  if (m.filter.text.size() + typed.size() > maxFilterText) return;
+  filterRows(m, m.filter.text + std::string(typed));
+}
+
 // While a filter is typed every character is text, the space bar too; the
 // arrows still move, Enter keeps the filter and Escape clears it.
 Cmd filterKey(model& m, const tui::KeyEvent& key) {
   switch (key.kind) {
     case tui::KeyKind::runes:
       if (key.alt) return {};
-      filterRows(m, m.filter.text + printable(key.runes));
+      typeIntoFilter(m, printable(key.runes));
       return {};
     case tui::KeyKind::space:
-      filterRows(m, m.filter.text + " ");
+      typeIntoFilter(m, " ");
       return {};
     case tui::KeyKind::backspace:
     case tui::KeyKind::del:

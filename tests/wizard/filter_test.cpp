@@ -2,11 +2,13 @@
 // keys act on those, and every row keeps its tick, shown or not.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "key_events.hpp"
 #include "sample.hpp"
+#include "text/text.hpp"
 #include "wizard/update.hpp"
 #include "wizard/view.hpp"
 
@@ -239,6 +241,51 @@ TEST(Filter, TheWindowRunsOverTheRowsShown) {
       << screen;
   EXPECT_EQ(screen.find("row 17"), std::string::npos) << screen;
   EXPECT_NE(screen.find("  Filter: 1  ·  13 of 40\n"), std::string::npos) << screen;
+}
+
+// The rows a filter must show, found the slow way: every word, folded, in the
+// folded label or id.
+Texts expectedShown(const model& m) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text::foldCase(m.filter.text) + " ") {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  Texts out;
+  for (const row& r : m.rows) {
+    const std::string hay = text::foldCase(r.label) + "\x1f" + text::foldCase(r.id);
+    bool all = true;
+    for (const std::string& w : words) all = all && hay.find(w) != std::string::npos;
+    if (all) out.push_back(r.label);
+  }
+  return out;
+}
+
+// Keys typed, erased and pasted at random: the rows shown after each are the
+// ones the slow way finds, however the text was reached.
+TEST(Filter, AnyRunOfKeysShowsWhatTheTextMatches) {
+  model m = flatpakList();
+  m.rows.push_back({"flatpak:org.example.Ab", "ABBA Abacus", false, RowKind::flatpak, "org.example.Ab"});
+  m.rows.push_back({"flatpak:org.example.Ba", "baba Straße", false, RowKind::flatpak, "org.example.Ba"});
+  const std::vector<tui::KeyEvent> choices = {key("a"), key("b"), key("B"), key("r"), key("e"), key(" "),
+                                              key("backspace"), key("backspace"), paste("ab ba"), paste("ẞ"),
+                                              key("o"), key("i")};
+  std::mt19937 random(22);
+  for (int run = 0; run < 40; ++run) {
+    model typing = Update(m, key("/")).first;
+    std::string keysSoFar;
+    for (int step = 0; step < 25; ++step) {
+      const tui::KeyEvent& k = choices[random() % choices.size()];
+      keysSoFar += k.name + ",";
+      typing = Update(std::move(typing), k).first;
+      ASSERT_EQ(shownLabels(typing), expectedShown(typing)) << "text \"" << typing.filter.text << "\" after " << keysSoFar;
+    }
+  }
 }
 
 }  // namespace
