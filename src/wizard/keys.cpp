@@ -353,6 +353,10 @@ Cmd saveDevice(model& m, const tui::KeyEvent&) {
 Cmd pending(model& m, const tui::KeyEvent&) { return previewTo(m, stageProposals); }
 Cmd backups(model& m, const tui::KeyEvent&) { return previewTo(m, stageBackups); }
 Cmd startFilter(model& m, const tui::KeyEvent&) {
+  // Nothing to filter: a list in its message's place would take the typed
+  // keys unseen.
+  const bool listStage = m.stage == stageBackups || m.stage == stageProposals;
+  if (m.rows.empty() || (listStage && !m.errorText.empty())) return {};
   m.filter.typing = true;
   return {};
 }

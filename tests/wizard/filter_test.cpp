@@ -193,6 +193,22 @@ TEST(Filter, TheRowKeysOfOtherListStagesTakeTheRowShown) {
   }
 }
 
+// Where a message stands in the list's place, or there are no rows, "/"
+// opens no filter, and "q" still quits.
+TEST(Filter, NoFilterWithoutRows) {
+  model failed = atStage(stageBackups);
+  failed.rows = {{"b1", "b1 — 3 files", false}};
+  failed.errorText = "exit status 2";
+  const model cases[] = {atStage(stageBackups), failed, atStage(stageConfigs, preset("empty", "empty"), {})};
+  for (const model& before : cases) {
+    SCOPED_TRACE(before.stage);
+    auto [after, none] = Update(before, key("/"));
+    EXPECT_EQ(after, before);
+    auto [same, quit] = Update(after, key("q"));
+    EXPECT_TRUE(std::holds_alternative<tui::Quit>(quit));
+  }
+}
+
 // The filter line sits between the empty line and the hints, with the count
 // of rows shown; no match says so in the list's place.
 TEST(Filter, Screens) {
