@@ -247,8 +247,10 @@ bool Decoder::decodeCsi(std::string_view s, std::vector<KeyEvent>& out, std::siz
   // The Linux console's function keys: ESC [ [ and a letter, A for F1.
   if (s.size() >= 3 && s[2] == '[') {
     if (s.size() == 3) return false;
-    used = 4;
-    if (s[3] == 'A') out.push_back(named(KeyKind::control, "f1"));
+    // Anything but a final byte after it begins a key of its own.
+    const auto final = static_cast<unsigned char>(s[3]);
+    used = final >= 0x40 && final <= 0x7e ? 4 : 3;
+    if (used == 4 && s[3] == 'A') out.push_back(named(KeyKind::control, "f1"));
     return true;
   }
   std::size_t i = 2;

@@ -121,6 +121,7 @@ TEST(Decoder, KeysFromBytes) {
                                                    key(KeyKind::control, "f1")}},
       {"F1 of the Linux console split across reads", {"\x1b[", "[", "A", "j"}, {key(KeyKind::control, "f1"), chars("j")}},
       {"other function keys of the Linux console do nothing", {"\x1b[[Bj"}, {chars("j")}},
+      {"ESC [ [ cut short by another key keeps that key", {"\x1b[[\x1b[A"}, {up}},
       {"broken CSI is dropped, the byte that broke it counts", {"\x1b[12\rq"}, {enter, chars("q")}},
       {"invalid bytes alone do nothing", {"\xff\xfe\x80"}, {}},
       {"invalid bytes before a key do not desynchronise", {"\xc3\x28\x1b[A"}, {chars("("), up}},
