@@ -177,9 +177,9 @@ void BM_FilterWholeListKey(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterWholeListKey)->Args({100000, 0})->Args({100000, 1});
 
-// The first character typed into a new filter folds every label and id once
-// (later keys reuse them until the rows are built again); the `/` before it
-// is timed with it.
+// The `/` that opens a new filter folds every label and id once (later keys
+// reuse them until the rows are built again); it is timed with the first
+// character typed after it.
 void BM_FilterFirstKey(benchmark::State& state) {
   model m = flatpakStage(static_cast<int>(state.range(0)));
   const wizard::Msg open = typedKey('/');

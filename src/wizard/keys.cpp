@@ -358,6 +358,9 @@ Cmd startFilter(model& m, const tui::KeyEvent&) {
   const bool listStage = m.stage == stageBackups || m.stage == stageProposals;
   if (m.rows.empty() || (listStage && !m.errorText.empty())) return {};
   m.filter.typing = true;
+  // The rows' labels and ids are folded once, as the filter opens, so that
+  // every key typed into it only looks them up.
+  if (!m.filter.folded || m.filter.folded->starts.size() != m.rows.size() + 1) m.filter.folded = foldRows(m.rows);
   return {};
 }
 Cmd openHelp(model& m, const tui::KeyEvent&) {

@@ -112,7 +112,7 @@ TEST(SmallScreens, EveryStageAt50x15) {
           "  q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                             row 1 of 11",
           "  Kernel, bootloader and extras  ·",
           "",
           "  › [✓] Kernel: generic binary",
@@ -136,7 +136,7 @@ TEST(SmallScreens, EveryStageAt50x15) {
           "  q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                                1–5 of 7",
           "  Final preview  ·",
           "",
           "  Plan for the selection",
@@ -181,7 +181,7 @@ TEST(SmallScreens, EveryStageAt50x15) {
           "  q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                                1–5 of 7",
           "  Final preview  ·",
           "",
           "  Plan for the selection",
@@ -205,7 +205,7 @@ TEST(SmallScreens, EveryStageAt50x15) {
           "  q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                                1–5 of 6",
           "  Config update diff  ·",
           "",
           "  Proposal editor-update",
@@ -227,7 +227,7 @@ TEST(SmallScreens, EveryStageAt50x15) {
           "  q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                                1–5 of 7",
           "  Final preview  ·",
           "",
           "  Plan for the selection",
@@ -290,7 +290,7 @@ TEST(SmallScreens, EveryStageAt40x12) {
           "  Esc back · q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                   row 1 of 11",
           "  Kernel, bootloader and extras  ·",
           "",
           "  › [✓] Kernel: generic binary",
@@ -314,7 +314,7 @@ TEST(SmallScreens, EveryStageAt40x12) {
           "  Esc back · q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                      1–5 of 8",
           "  Final preview  ·",
           "",
           "  Plan for the selection",
@@ -360,7 +360,7 @@ TEST(SmallScreens, EveryStageAt40x12) {
           "  Esc back · q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                      1–5 of 8",
           "  Final preview  ·",
           "",
           "  Plan for the selection",
@@ -384,7 +384,7 @@ TEST(SmallScreens, EveryStageAt40x12) {
           "  Esc back · q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                      1–5 of 6",
           "  Config update diff  ·",
           "",
           "  Proposal editor-update",
@@ -406,7 +406,7 @@ TEST(SmallScreens, EveryStageAt40x12) {
           "  Esc back · q cancel",
       },
       {
-          "  Ombrel",
+          "  Ombrel                      1–5 of 8",
           "  Final preview  ·",
           "",
           "  Plan for the selection",

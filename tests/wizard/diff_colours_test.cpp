@@ -68,7 +68,7 @@ TEST(DiffColours, OnTheScreen) {
       {"a wrapped line keeps its colour on every piece", diffAt("+added words that wrap\n plain", 14, 28),
        "  " + green + "+added" + reset + "\n  " + green + "words that" + reset + "\n  " + green + "wrap" + reset +
            "\n   plain\n"},
-      {"scrolled into the middle of a wrapped line", diffAt("-removed words that wrap here\n-x", 14, 15, 1),
+      {"scrolled into the middle of a wrapped line", diffAt("-removed words that wrap here\n-x", 14, 20, 1),
        "  " + red + "words that" + reset + "\n  " + red + "wrap here" + reset + "\n  " + red + "-x" + reset + "\n"},
       {"the backend's own sequences stay inside the colour", diffAt("+\x1b[33mnew\x1b[0m", 80, 28),
        "  " + green + "+\x1b[33mnew\x1b[0m" + reset + "\n"},
