@@ -64,7 +64,7 @@ base::Status makeDirectories(const std::string& dir, std::optional<Owner> owner)
   }
   std::size_t slash = dir.find_last_of('/');
   if (slash != std::string::npos && slash > 0) {
-    if (auto failed = makeDirectories(dir.substr(0, slash), owner)) return failed;
+    if (base::Status failed = makeDirectories(dir.substr(0, slash), owner); !failed.ok()) return failed;
   }
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return systemError("mkdir", dir, errno);
   // Through a descriptor of the directory itself: a link put in its place

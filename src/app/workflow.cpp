@@ -177,10 +177,10 @@ int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catal
 
   const std::string selectionPath = selectionPathOf(final.repo);
   const std::string local = selectionPath.substr(0, selectionPath.rfind('/'));
-  if (base::Status failed = makeDirectories(local, owner)) return report(err, failed->text);
+  if (base::Status failed = makeDirectories(local, owner); !failed.ok()) return report(err, failed.error().text);
   const std::string saved = records::encodeIndented(final.selection);
-  if (base::Status failed = replaceFile(selectionPath, saved, owner)) {
-    return report(err, failed->text);
+  if (base::Status failed = replaceFile(selectionPath, saved, owner); !failed.ok()) {
+    return report(err, failed.error().text);
   }
   // Byte for byte: a plan may hold anything, a NUL byte included.
   const std::string& preview = final.preview;

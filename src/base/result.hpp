@@ -33,22 +33,18 @@ class [[nodiscard]] Result {
   std::variant<T, Error> state_;
 };
 
-// Success (`std::nullopt`) or a failure: no value to carry. Reads like the
-// std::optional<Error> it wraps, but may not be dropped unread.
+// Success (`std::nullopt`) or a failure: no value to carry. Ask `ok()`, then read
+// `error()` only on a failure; may not be dropped unread.
 class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(std::nullopt_t) {}
   Status(Error error) : error_(std::move(error)) {}
 
-  bool has_value() const { return error_.has_value(); }
-  explicit operator bool() const { return has_value(); }
-  const Error& operator*() const { assert(has_value()); return *error_; }
-  const Error* operator->() const { assert(has_value()); return &*error_; }
+  bool ok() const { return !error_.has_value(); }
+  const Error& error() const { assert(!ok()); return *error_; }
   bool operator==(const Status&) const = default;
-  bool operator==(std::nullopt_t) const { return !has_value(); }
-  // For the records that keep a failure as std::optional<Error>.
-  operator std::optional<Error>() const { return error_; }
+  bool operator==(std::nullopt_t) const { return ok(); }
 
  private:
   std::optional<Error> error_;

@@ -93,7 +93,7 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
   stop();
   // The terminal is handed back on every way out; a failure to restore its
   // settings is this run's failure unless an earlier one ended it.
-  if (base::Status restored = session.close(); restored && !failure) failure = *restored;
+  if (base::Status restored = session.close(); !restored.ok() && !failure) failure = restored.error();
   if (failure) return *failure;
   return model;
 }

@@ -50,7 +50,7 @@ void Session::onSignals(Input& in) {
       } else if (signal == SIGCONT) {
         // Also after a stop we did not see (SIGSTOP): the shell may have
         // changed the modes meanwhile.
-        if (base::Status failed = terminal_->resume()) in.failure = failed->text;
+        if (base::Status failed = terminal_->resume(); !failed.ok()) in.failure = failed.error().text;
         in.repaint = true;
       } else {
         in.terminate = signal;
@@ -70,7 +70,7 @@ void Session::onSignals(Input& in) {
 // Gives the terminal back, stops as SIGTSTP would have, and takes the
 // terminal again once continued; the screen is drawn whole then.
 void Session::suspend(Input& in) {
-  if (base::Status failed = terminal_->suspend()) in.failure = failed->text;
+  if (base::Status failed = terminal_->suspend(); !failed.ok()) in.failure = failed.error().text;
   in.repaint = true;
   renderer_.invalidate();
   if (terminal_->size() != size_) {

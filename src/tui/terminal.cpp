@@ -160,7 +160,9 @@ base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output, bo
   state.saved = saved;
 
   // On failure the destructor puts back what was changed so far.
-  if (base::Status failed = terminal->enter()) return base::Error{"cannot start the terminal UI: " + failed->text};
+  if (base::Status failed = terminal->enter(); !failed.ok()) {
+    return base::Error{"cannot start the terminal UI: " + failed.error().text};
+  }
   return terminal;
 }
 
@@ -216,7 +218,7 @@ base::Status Terminal::suspend() {
   base::raiseDefault(SIGTSTP);  // the process stops here until SIGCONT
   signals_.catchAgain(SIGTSTP);
   base::Status entered = enter();
-  return left ? left : entered;
+  return left.ok() ? entered : left;
 }
 
 void Terminal::die(int signal) {

@@ -36,7 +36,7 @@ std::vector<std::string> entries(const std::string& dir) {
 
 TEST(ReplaceFile, NewFileIsPrivateAndExact) {
   testsupport::ScratchDir dir;
-  ASSERT_FALSE(app::replaceFile(dir / "selection.json", "{\n}\n"));
+  ASSERT_TRUE(app::replaceFile(dir / "selection.json", "{\n}\n").ok());
   EXPECT_EQ(testsupport::readFile(dir / "selection.json"), "{\n}\n");
   EXPECT_EQ(testsupport::modeOf(dir / "selection.json"), 0600u);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"selection.json"});
@@ -73,7 +73,7 @@ TEST(ReplaceFile, ResultIsARegularFileOthersCannotWrite) {
     } else {
       testsupport::writeFile(path, "a much longer old content than the new one", *c.oldMode);
     }
-    ASSERT_FALSE(app::replaceFile(path, "new"));
+    ASSERT_TRUE(app::replaceFile(path, "new").ok());
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -119,7 +119,7 @@ TEST(ReplaceFile, OwnerOfWhatRootSaves) {
       testsupport::writeFile(target, "target content", 0644);
       ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
     }
-    ASSERT_FALSE(app::replaceFile(path, "new", c.owner));
+    ASSERT_TRUE(app::replaceFile(path, "new", c.owner).ok());
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -147,9 +147,9 @@ TEST(ReplaceFile, FailedWriteKeepsTheOldFile) {
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, oldHandler);
 
-  ASSERT_TRUE(failed);
-  EXPECT_NE(failed->text.find("selection.json"), std::string::npos) << failed->text;
-  EXPECT_NE(failed->text.find("large"), std::string::npos) << failed->text;  // strerror(EFBIG)
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().text.find("selection.json"), std::string::npos) << failed.error().text;
+  EXPECT_NE(failed.error().text.find("large"), std::string::npos) << failed.error().text;  // strerror(EFBIG)
   EXPECT_EQ(testsupport::readFile(dir / "selection.json"), "old selection");
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"selection.json"});
 }
@@ -157,18 +157,18 @@ TEST(ReplaceFile, FailedWriteKeepsTheOldFile) {
 TEST(ReplaceFile, MissingDirectoryFails) {
   testsupport::ScratchDir dir;
   base::Status failed = app::replaceFile(dir / "absent/selection.json", "x");
-  ASSERT_TRUE(failed);
-  EXPECT_NE(failed->text.find("absent"), std::string::npos) << failed->text;
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().text.find("absent"), std::string::npos) << failed.error().text;
 }
 
 TEST(MakeDirectories, CreatesMissingParentsPrivately) {
   testsupport::ScratchDir dir;
-  ASSERT_FALSE(app::makeDirectories(dir / "a/b/local"));
+  ASSERT_TRUE(app::makeDirectories(dir / "a/b/local").ok());
   for (const char* d : {"a", "a/b", "a/b/local"}) {
     SCOPED_TRACE(d);
     EXPECT_EQ(testsupport::modeOf(dir / d), 0700u);
   }
-  EXPECT_FALSE(app::makeDirectories(dir / "a/b/local"));  // existing: fine
+  EXPECT_TRUE(app::makeDirectories(dir / "a/b/local").ok());  // existing: fine
 }
 
 // Only the folders it creates belong to the owner; those that were there keep theirs.
@@ -176,7 +176,7 @@ TEST(MakeDirectories, CreatedFoldersBelongToTheOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "changing owners needs root";
   testsupport::ScratchDir dir;
   ASSERT_EQ(::mkdir((dir / "repo").c_str(), 0755), 0);
-  ASSERT_FALSE(app::makeDirectories(dir / "repo/local/sub", app::Owner{65534, 65533}));
+  ASSERT_TRUE(app::makeDirectories(dir / "repo/local/sub", app::Owner{65534, 65533}).ok());
   struct stat st {};
   for (const char* d : {"repo/local", "repo/local/sub"}) {
     SCOPED_TRACE(d);
@@ -194,10 +194,10 @@ TEST(MakeDirectories, AFileInTheWayFails) {
   testsupport::ScratchDir dir;
   testsupport::writeFile(dir / "local", "x");
   base::Status failed = app::makeDirectories(dir / "local");
-  ASSERT_TRUE(failed);
-  EXPECT_NE(failed->text.find("local"), std::string::npos);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().text.find("local"), std::string::npos);
   failed = app::makeDirectories(dir / "local/sub");
-  ASSERT_TRUE(failed);
+  ASSERT_FALSE(failed.ok());
 }
 
 }  // namespace
