@@ -1,6 +1,7 @@
 #pragma once
 // Failures as values that carry a text. The member names follow std::expected so a
-// later move to C++23 is a rename.
+// later move to C++23 is a rename. Both kinds read the same way: `if (x)` is a
+// success, and `error()` is for the other branch only.
 #include <cassert>
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ struct Error {
   bool operator==(const Error&) const = default;
 };
 
-// Either a value or an Error.
+// Either a value or an Error; true when it holds the value.
 template <class T>
 class [[nodiscard]] Result {
  public:
@@ -33,8 +34,8 @@ class [[nodiscard]] Result {
   std::variant<T, Error> state_;
 };
 
-// Success (`std::nullopt`) or a failure: no value to carry. Ask `ok()`, then read
-// `error()` only on a failure; may not be dropped unread.
+// Success (`std::nullopt`) or a failure: a Result with no value to carry. True, and
+// `ok()`, on success; may not be dropped unread.
 class [[nodiscard]] Status {
  public:
   Status() = default;
@@ -42,6 +43,7 @@ class [[nodiscard]] Status {
   Status(Error error) : error_(std::move(error)) {}
 
   bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
   const Error& error() const { assert(!ok()); return *error_; }
   bool operator==(const Status&) const = default;
   bool operator==(std::nullopt_t) const { return ok(); }
