@@ -113,7 +113,7 @@ bool tildeKey(std::string_view number, KeyEvent& key) {
   else if (number == "5") key = named(KeyKind::pageUp, "pgup");
   else if (number == "6") key = named(KeyKind::pageDown, "pgdown");
   else if (number == "2") key = named(KeyKind::control, "insert");
-  else if (number == "11") key = named(KeyKind::control, "f1");
+  else if (number == "11") key = named(KeyKind::f1, "f1");
   else return false;
   return true;
 }
@@ -250,7 +250,7 @@ bool Decoder::decodeCsi(std::string_view s, std::vector<KeyEvent>& out, std::siz
     // Anything but a final byte after it begins a key of its own.
     const auto final = static_cast<unsigned char>(s[3]);
     used = final >= 0x40 && final <= 0x7e ? 4 : 3;
-    if (used == 4 && s[3] == 'A') out.push_back(named(KeyKind::control, "f1"));
+    if (used == 4 && s[3] == 'A') out.push_back(named(KeyKind::f1, "f1"));
     return true;
   }
   std::size_t i = 2;
@@ -279,7 +279,7 @@ bool Decoder::decodeSs3(std::string_view s, std::vector<KeyEvent>& out, std::siz
   if ((s[2] >= 0x40 && s[2] <= 0x7e) || s[2] == ' ') {
     used = 3;
     KeyEvent key;
-    if (s[2] == 'P') key = named(KeyKind::control, "f1");
+    if (s[2] == 'P') key = named(KeyKind::f1, "f1");
     if (s[2] == 'P' || letterKey(s[2], key) || keypadKey(s[2], key)) out.push_back(std::move(key));
     return true;
   }

@@ -24,6 +24,7 @@ enum class KeyKind {
   pageUp,
   pageDown,
   ctrlC,
+  f1,
   control,  // other Ctrl chords and keys without a kind of their own
 };
 

@@ -73,20 +73,21 @@ std::vector<std::string> helpLines(const model& m) {
 int helpPage(const model& m) { return std::max(m.height - 5, 1); }
 
 Cmd helpKey(model& m, const tui::KeyEvent& key) {
-  if (key.name == "ctrl+c") return tui::Quit{};
+  if (keyIs(key, tui::KeyKind::ctrlC)) return tui::Quit{};
   const int count = static_cast<int>(helpLines(m).size());
   const int page = helpPage(m);
-  const std::string_view name = key.name;
-  const bool scrolls = name == "up" || name == "k" || name == "down" || name == "j" || name == "pgup" ||
-                       name == "pgdown" || name == "home" || name == "end";
+  const bool up = keyIs(key, tui::KeyKind::up) || keyIsCharacter(key, 'k');
+  const bool down = keyIs(key, tui::KeyKind::down) || keyIsCharacter(key, 'j');
+  const bool scrolls = up || down || keyIs(key, tui::KeyKind::pageUp) || keyIs(key, tui::KeyKind::pageDown) ||
+                       keyIs(key, tui::KeyKind::home) || keyIs(key, tui::KeyKind::end);
   if (count > page && scrolls) {
     const int last = count - page;
     int scroll = scrollOf(m, count);
-    if (name == "up" || name == "k") scroll -= 1;
-    else if (name == "down" || name == "j") scroll += 1;
-    else if (name == "pgup") scroll -= page;
-    else if (name == "pgdown") scroll += page;
-    else if (name == "home") scroll = 0;
+    if (up) scroll -= 1;
+    else if (down) scroll += 1;
+    else if (keyIs(key, tui::KeyKind::pageUp)) scroll -= page;
+    else if (keyIs(key, tui::KeyKind::pageDown)) scroll += page;
+    else if (keyIs(key, tui::KeyKind::home)) scroll = 0;
     else scroll = last;
     m.helpScroll = std::clamp(scroll, 0, last);
     return {};

@@ -16,6 +16,13 @@
 namespace wizard {
 namespace {
 
+// The key the action table names for `k`: "enter", or the character typed.
+std::string_view actionKeyOf(const tui::KeyEvent& k) {
+  if (keyIs(k, tui::KeyKind::enter)) return "enter";
+  if (keyIs(k, tui::KeyKind::runes) && k.runes.size() == 1) return k.runes;
+  return {};
+}
+
 constexpr std::size_t maxDeviceName = 48;
 
 // What a key that starts a job may change, taken before it changes it.
@@ -122,36 +129,36 @@ void lineDown(model& m) {
 
 // PgUp and PgDn move by a page (the rows or lines shown at once), Home and End
 // to either end: `position` stays within 0 to `last`, and End puts it on `end`.
-void pageKey(std::string_view name, int page, int last, int end, int& position) {
-  if (name == "pgup") {
+void pageKey(tui::KeyKind kind, int page, int last, int end, int& position) {
+  if (kind == tui::KeyKind::pageUp) {
     position -= page;
-  } else if (name == "pgdown") {
+  } else if (kind == tui::KeyKind::pageDown) {
     position += page;
-  } else if (name == "home") {
+  } else if (kind == tui::KeyKind::home) {
     position = 0;
-  } else if (name == "end") {
+  } else if (kind == tui::KeyKind::end) {
     position = end;
   }
   position = std::clamp(position, 0, std::max(last, 0));
 }
 
 // On list stages the cursor moves over the rows shown; End is the last one.
-void rowPageKey(model& m, std::string_view name) {
+void rowPageKey(model& m, tui::KeyKind kind) {
   const shownRows shown(m);
   if (shown.count() == 0) return;
   int position = std::max(shown.positionOf(m.cursor), 0);
   const int last = shown.count() - 1;
-  pageKey(name, pageRows(m), last, last, position);
+  pageKey(kind, pageRows(m), last, last, position);
   m.cursor = shown.at(position);
 }
 
 // On previews the text scrolls; End shows the last page whole.
-void linePageKey(model& m, std::string_view name) {
+void linePageKey(model& m, tui::KeyKind kind) {
   const int page = pageRows(m);
   // Only End needs the whole count; a page down needs a page more than shown.
   const auto enough = static_cast<std::size_t>(m.scroll + page + 1);
-  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(name == "end" ? SIZE_MAX : enough));
-  pageKey(name, page, count - 1, count - page, m.scroll);
+  const auto count = static_cast<int>(previewWrapped(m)->countUpTo(kind == tui::KeyKind::end ? SIZE_MAX : enough));
+  pageKey(kind, page, count - 1, count - page, m.scroll);
 }
 
 // Ticks the row under the cursor and unticks the other rows of its kind.
@@ -247,7 +254,7 @@ Cmd request(model& m, const tui::KeyEvent& key) {
   if (!m.errorText.empty()) return {};
   // A diff is accepted only when its target still holds what it was made from.
   if (m.stage == stageProposalDiff && !acceptsProposal(m.proposalStatus)) return {};
-  return quitWith(m, *actionOnKey(m.stage, key.name));
+  return quitWith(m, *actionOnKey(m.stage, actionKeyOf(key)));
 }
 
 bool allowedInName(char c, const std::string& name) {
@@ -313,14 +320,16 @@ constexpr StageSet previewStages = stagesOf({stagePreview, stageBackupPreview, s
 constexpr StageSet keyStages = rowStages | previewStages;
 constexpr StageSet allStages = keyStages | stagesOf({stageDeviceName});
 
-bool isUp(Stage, const tui::KeyEvent& k) { return k.name == "k" || k.name == "up"; }
-bool isDown(Stage, const tui::KeyEvent& k) { return k.name == "j" || k.name == "down"; }
-bool isPage(Stage, const tui::KeyEvent& k) { return k.name == "pgup" || k.name == "pgdown"; }
-bool isEnd(Stage, const tui::KeyEvent& k) { return k.name == "home" || k.name == "end"; }
-template <const std::string_view& Name>
-bool named(Stage, const tui::KeyEvent& k) { return k.name == Name; }
-bool isHelp(Stage, const tui::KeyEvent& k) { return k.name == "?" || k.name == "f1"; }
-bool isRequest(Stage s, const tui::KeyEvent& k) { return actionOnKey(s, k.name) != nullptr; }
+bool isUp(Stage, const tui::KeyEvent& k) { return keyIs(k, tui::KeyKind::up) || keyIsCharacter(k, 'k'); }
+bool isDown(Stage, const tui::KeyEvent& k) { return keyIs(k, tui::KeyKind::down) || keyIsCharacter(k, 'j'); }
+bool isPage(Stage, const tui::KeyEvent& k) { return keyIs(k, tui::KeyKind::pageUp) || keyIs(k, tui::KeyKind::pageDown); }
+bool isEnd(Stage, const tui::KeyEvent& k) { return keyIs(k, tui::KeyKind::home) || keyIs(k, tui::KeyKind::end); }
+template <tui::KeyKind Kind>
+bool kindIs(Stage, const tui::KeyEvent& k) { return keyIs(k, Kind); }
+template <char C>
+bool characterIs(Stage, const tui::KeyEvent& k) { return keyIsCharacter(k, C); }
+bool isHelp(Stage, const tui::KeyEvent& k) { return keyIsCharacter(k, '?') || keyIs(k, tui::KeyKind::f1); }
+bool isRequest(Stage s, const tui::KeyEvent& k) { return actionOnKey(s, actionKeyOf(k)) != nullptr; }
 bool isText(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::runes; }
 bool isErase(Stage, const tui::KeyEvent& k) {
   return k.kind == tui::KeyKind::backspace || k.kind == tui::KeyKind::del;
@@ -328,16 +337,15 @@ bool isErase(Stage, const tui::KeyEvent& k) {
 bool isEnterKind(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::enter; }
 bool isEscapeKind(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::escape; }
 
-constexpr std::string_view ctrlC = "ctrl+c", q = "q", space = " ", enter = "enter", esc = "esc", slash = "/",
-                           n = "n", p = "p", u = "u", f1 = "f1";
+using tui::KeyKind;
 
 Cmd quit(model&, const tui::KeyEvent&) { return tui::Quit{}; }
 Cmd up(model& m, const tui::KeyEvent&) { return moveRow(m, -1), Cmd{}; }
 Cmd down(model& m, const tui::KeyEvent&) { return moveRow(m, 1), Cmd{}; }
-Cmd rowPage(model& m, const tui::KeyEvent& k) { return rowPageKey(m, k.name), Cmd{}; }
+Cmd rowPage(model& m, const tui::KeyEvent& k) { return rowPageKey(m, k.kind), Cmd{}; }
 Cmd lineUpKey(model& m, const tui::KeyEvent&) { return lineUp(m), Cmd{}; }
 Cmd lineDownKey(model& m, const tui::KeyEvent&) { return lineDown(m), Cmd{}; }
-Cmd linePage(model& m, const tui::KeyEvent& k) { return linePageKey(m, k.name), Cmd{}; }
+Cmd linePage(model& m, const tui::KeyEvent& k) { return linePageKey(m, k.kind), Cmd{}; }
 Cmd tick(model& m, const tui::KeyEvent&) { return toggle(m), Cmd{}; }
 Cmd next(model& m, const tui::KeyEvent&) { return choiceNext(m); }
 Cmd choiceEsc(model& m, const tui::KeyEvent&) { return choiceBack(m); }
@@ -404,32 +412,32 @@ const KeyBinding bindings[] = {
     {previewStages, "↓ j", "scroll down a line", isDown, lineDownKey},
     {previewStages, "PgUp PgDn", "scroll a page", isPage, linePage},
     {previewStages, "Home End", "top or end of the text", isEnd, linePage},
-    {stagesOf({stagePreset}), "Space", "load the preset under the cursor", named<space>, tick},
-    {stagesOf({stageSections, stageConfigs, stageFlatpaks}), "Space", "tick or untick the row", named<space>, tick},
-    {stagesOf({stageKernel}), "Space", "tick the row; one kernel and one bootloader at a time", named<space>, tick},
-    {stagesOf({stagePreset}), "Enter", "take the preset, next stage", named<enter>, next},
-    {stagesOf({stageSections, stageConfigs, stageKernel}), "Enter", "next stage", named<enter>, next},
-    {stagesOf({stageFlatpaks}), "Enter", "show the final preview", named<enter>, next},
-    {stagesOf({stageBackups}), "Enter", "preview restoring the backup", named<enter>, listEnter},
-    {stagesOf({stageProposals}), "Enter", "show the update's diff", named<enter>, listEnter},
-    {stagesOf({stageSections, stageConfigs, stageKernel, stageFlatpaks}), "Esc", "previous stage", named<esc>, choiceEsc},
-    {listStages, "Esc", "back to the final preview", named<esc>, listEsc},
-    {stagesOf({stagePreview}), "Esc", "back to the choices", named<esc>, previewEsc},
-    {stagesOf({stageBackupPreview}), "Esc", "back to the config backups", named<esc>, previewEsc},
-    {stagesOf({stageProposalDiff}), "Esc", "back to the pending updates", named<esc>, previewEsc},
-    {rowStages, "/", "filter the rows", named<slash>, startFilter},
-    {stagesOf({stagePreview}), "n", "save as a device preset", named<n>, saveDevice},
-    {stagesOf({stagePreview}), "p", "pending config updates", named<p>, pending},
-    {stagesOf({stagePreview}), "u", "config backups", named<u>, backups},
+    {stagesOf({stagePreset}), "Space", "load the preset under the cursor", kindIs<KeyKind::space>, tick},
+    {stagesOf({stageSections, stageConfigs, stageFlatpaks}), "Space", "tick or untick the row", kindIs<KeyKind::space>, tick},
+    {stagesOf({stageKernel}), "Space", "tick the row; one kernel and one bootloader at a time", kindIs<KeyKind::space>, tick},
+    {stagesOf({stagePreset}), "Enter", "take the preset, next stage", kindIs<KeyKind::enter>, next},
+    {stagesOf({stageSections, stageConfigs, stageKernel}), "Enter", "next stage", kindIs<KeyKind::enter>, next},
+    {stagesOf({stageFlatpaks}), "Enter", "show the final preview", kindIs<KeyKind::enter>, next},
+    {stagesOf({stageBackups}), "Enter", "preview restoring the backup", kindIs<KeyKind::enter>, listEnter},
+    {stagesOf({stageProposals}), "Enter", "show the update's diff", kindIs<KeyKind::enter>, listEnter},
+    {stagesOf({stageSections, stageConfigs, stageKernel, stageFlatpaks}), "Esc", "previous stage", kindIs<KeyKind::escape>, choiceEsc},
+    {listStages, "Esc", "back to the final preview", kindIs<KeyKind::escape>, listEsc},
+    {stagesOf({stagePreview}), "Esc", "back to the choices", kindIs<KeyKind::escape>, previewEsc},
+    {stagesOf({stageBackupPreview}), "Esc", "back to the config backups", kindIs<KeyKind::escape>, previewEsc},
+    {stagesOf({stageProposalDiff}), "Esc", "back to the pending updates", kindIs<KeyKind::escape>, previewEsc},
+    {rowStages, "/", "filter the rows", characterIs<'/'>, startFilter},
+    {stagesOf({stagePreview}), "n", "save as a device preset", characterIs<'n'>, saveDevice},
+    {stagesOf({stagePreview}), "p", "pending config updates", characterIs<'p'>, pending},
+    {stagesOf({stagePreview}), "u", "config backups", characterIs<'u'>, backups},
     {previewStages, "", "", isRequest, request, false, true},
     {stagesOf({stageDeviceName}), "a-z 0-9 - _", "type the name", isText, typeName},
     {stagesOf({stageDeviceName}), "Backspace", "erase the last character", isErase, eraseName},
     {stagesOf({stageDeviceName}), "Enter", "save the device preset", isEnterKind, enterName},
     {stagesOf({stageDeviceName}), "Esc", "back to the final preview", isEscapeKind, leaveName},
     {keyStages, "? F1", "this help", isHelp, openHelp},
-    {stagesOf({stageDeviceName}), "F1", "this help", named<f1>, openHelp},
-    {keyStages, "q", "cancel without saving", named<q>, quit, true},
-    {allStages, "Ctrl+C", "cancel without saving", named<ctrlC>, quit, true},
+    {stagesOf({stageDeviceName}), "F1", "this help", kindIs<KeyKind::f1>, openHelp},
+    {keyStages, "q", "cancel without saving", characterIs<'q'>, quit, true},
+    {allStages, "Ctrl+C", "cancel without saving", kindIs<KeyKind::ctrlC>, quit, true},
 };
 
 const KeyBinding* bindingFor(Stage stage, const tui::KeyEvent& key) {
@@ -442,13 +450,19 @@ const KeyBinding* bindingFor(Stage stage, const tui::KeyEvent& key) {
 
 std::span<const KeyBinding> keyBindings() { return bindings; }
 
+bool keyIs(const tui::KeyEvent& key, tui::KeyKind kind) { return key.kind == kind && !key.alt && !key.paste; }
+
+bool keyIsCharacter(const tui::KeyEvent& key, char c) {
+  return keyIs(key, tui::KeyKind::runes) && key.runes.size() == 1 && key.runes[0] == c;
+}
+
 Cmd pressKey(model& m, const tui::KeyEvent& key) {
   if (m.help) return helpKey(m, key);
   if (m.filter.typing) return filterKey(m, key);
   const KeyBinding* binding = bindingFor(m.stage, key);
   // While a job loads, only the quit keys act, and Escape, which cancels it.
   if (m.loading && !(binding && binding->whileLoading)) {
-    return key.name == "esc" && m.origin ? cancelLoading(m) : Cmd{};
+    return keyIs(key, tui::KeyKind::escape) && m.origin ? cancelLoading(m) : Cmd{};
   }
   if (!binding) return {};
   const Stage was = m.stage;

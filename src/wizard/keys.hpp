@@ -35,6 +35,12 @@ struct KeyBinding {
   bool requests = false;
 };
 
+// A key's identity, which is all that dispatch looks at: its kind, and for a
+// character key the character. A chord with Alt and a paste are never one of
+// the table's keys. The name is for display and tests only.
+bool keyIs(const tui::KeyEvent& key, tui::KeyKind kind);
+bool keyIsCharacter(const tui::KeyEvent& key, char c);
+
 // Every binding, in the order the help lists them; the first that matches acts.
 std::span<const KeyBinding> keyBindings();
 

@@ -23,7 +23,7 @@ inline tui::KeyEvent key(std::string name) {
   else if (name == "pgdown") k.kind = tui::KeyKind::pageDown;
   else if (name == "home") k.kind = tui::KeyKind::home;
   else if (name == "end") k.kind = tui::KeyKind::end;
-  else if (name == "f1") k.kind = tui::KeyKind::control;
+  else if (name == "f1") k.kind = tui::KeyKind::f1;
   else if (name.starts_with("alt+")) {
     k.alt = true;
     k.runes = name.substr(4);

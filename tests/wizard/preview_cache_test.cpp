@@ -15,6 +15,7 @@
 #include "wizard/model.hpp"
 #include "wizard/update.hpp"
 #include "wizard/view.hpp"
+#include "key_events.hpp"
 
 namespace wizard {
 namespace {
@@ -43,11 +44,7 @@ model uncached(const model& m) {
   return copy;
 }
 
-tui::KeyEvent key(std::string name) {
-  tui::KeyEvent k;
-  k.name = std::move(name);
-  return k;
-}
+using sample::key;
 
 std::string words(int count, const std::string& prefix) {
   std::string out;
