@@ -61,8 +61,9 @@ bool isPrintableAscii(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
-void wrapAscii(std::string_view line, int cells, std::vector<std::string_view>& out) {
-  const std::size_t width = static_cast<std::size_t>(std::max(cells, 1));
+void wrapAscii(std::string_view line, int cells, std::vector<std::string_view>& out, int hang) {
+  std::size_t width = static_cast<std::size_t>(std::max(cells, 1));
+  const std::size_t rest = width - static_cast<std::size_t>(hang);  // the room after the indentation
   const std::size_t n = line.size();
   std::size_t pos = 0, start = 0, col = 0;
   while (pos < n) {
@@ -91,12 +92,16 @@ void wrapAscii(std::string_view line, int cells, std::vector<std::string_view>& 
     }
     // The gap is dropped; the word starts the next line, broken where full
     // when it is longer than a whole line.
-    if (col > 0) out.push_back(line.substr(start, gap - start));
+    if (col > 0) {
+      out.push_back(line.substr(start, gap - start));
+      width = rest;
+    }
     start = word;
     col = 0;
     for (std::size_t i = word; i < pos; ++i) {
       if (col == width) {
         out.push_back(line.substr(start, i - start));
+        width = rest;
         start = i;
         col = 0;
       }
@@ -111,10 +116,20 @@ std::size_t wrapLineBlock(std::string_view line, bool ascii, int cells, WrapMark
   if (mark.done) return 0;
   if (ascii) {
     const auto width = static_cast<std::size_t>(std::max(cells, 1));
+    const int hang = hangingIndent(line, cells);
+    const auto indent = static_cast<std::size_t>(hang);
+    // Indented lines are made in `made`, and viewed once all are there.
+    std::vector<std::pair<std::size_t, std::size_t>> at;
     std::size_t count = 0;
     while (count < lines) {
-      const asciiLine next = asciiLineAt(line, mark.pos, width);
-      if (out != nullptr) out->push_back(line.substr(next.begin, next.end - next.begin));
+      const asciiLine next = asciiLineAt(line, mark.pos, mark.pos == 0 ? width : width - indent);
+      if (out != nullptr && (hang == 0 || mark.pos == 0)) {
+        out->push_back(line.substr(next.begin, next.end - next.begin));
+      } else if (out != nullptr) {
+        at.emplace_back(made->size(), indent + (next.end - next.begin));
+        made->append(indent, ' ');
+        made->append(line.substr(next.begin, next.end - next.begin));
+      }
       ++count;
       if (next.last) {
         mark.done = true;
@@ -122,11 +137,12 @@ std::size_t wrapLineBlock(std::string_view line, bool ascii, int cells, WrapMark
       }
       mark.pos = next.next;
     }
+    for (const auto& [from, size] : at) out->push_back(std::string_view(*made).substr(from, size));
     return count;
   }
-  if (out == nullptr) return wrapLines(line, cells, mark, lines, nullptr);
+  if (out == nullptr) return wrapLines(line, cells, mark, lines, nullptr, Hang::indent);
   const std::size_t from = made->size();
-  const std::size_t count = wrapLines(line, cells, mark, lines, made);
+  const std::size_t count = wrapLines(line, cells, mark, lines, made, Hang::indent);
   const std::string_view all = std::string_view(*made).substr(from);
   for (std::size_t start = 0, k = 0; k < count; ++k) {
     const std::size_t end = std::min(all.find('\n', start), all.size());

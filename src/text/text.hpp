@@ -18,7 +18,17 @@ int width(std::string_view s);
 // line is broken where the line is full; line feeds already in `s` stay. White
 // space inside a line is kept; tabs become spaces to the next multiple of eight
 // cells of the line. No line is wider than `cells` unless one cluster is.
-std::string wrap(std::string_view s, int cells);
+// With `Hang::indent` the lines a line of `s` wraps into after its first start
+// with the spaces of its indentation (see hangingIndent), so a wrapped list item
+// stays under its item.
+enum class Hang { none, indent };
+std::string wrap(std::string_view s, int cells, Hang hang = Hang::none);
+
+// Cells of the leading spaces and tabs of `line` (a tab to the next multiple of
+// eight) when they take at most half of `cells` and leave two cells, else 0: the
+// indentation its wrapped lines keep, leaving them at least half the width (and
+// room for a wide character) for their text.
+int hangingIndent(std::string_view line, int cells);
 
 // Where a word wrap stopped between two of its steps: enough to go on from
 // there as if it never stopped. The start of a text is the empty mark.
@@ -27,6 +37,8 @@ struct WrapMark {
   std::size_t wordEnd = 0;  // inside a word broken across lines: where the word ends
   int col = 0;              // cells on the current line
   std::string line;         // the current line so far
+  int margin = 0;           // cells of indentation the current line starts with
+  int hang = 0;             // cells of indentation the current line's wrapped lines get
   bool done = false;        // the text is wrapped to its end
   bool operator==(const WrapMark&) const = default;
 };
@@ -38,7 +50,8 @@ struct WrapMark {
 // lines made whole, the text's last line included: a wrap of a long text in
 // steps, which can start again from any mark it passed, without keeping the
 // lines it only counted.
-std::size_t wrapLines(std::string_view s, int cells, WrapMark& mark, std::size_t lines, std::string* out);
+std::size_t wrapLines(std::string_view s, int cells, WrapMark& mark, std::size_t lines, std::string* out,
+                      Hang hang = Hang::none);
 
 // `s` whole when it fits in `cells`; otherwise as many whole clusters as fit
 // together with `tail`, followed by `tail`. Escape sequences are never cut, and

@@ -10,6 +10,8 @@
 // the same way. Tabs become spaces up to the next multiple of eight cells of the
 // line, since the terminal's own tab stops do not know the line's left margin.
 // Other control characters are kept, take no cells and never break a line.
+// With a hanging indent, a line broken by the wrap goes on after the spaces of
+// its line's indentation, and its words fit in the cells after them.
 // Each unit of the text is read a small, fixed number of times.
 #include "text/scan.hpp"
 #include "text/text.hpp"
@@ -32,7 +34,8 @@ bool isGap(UnitKind k) { return k == UnitKind::space || k == UnitKind::tab; }
 
 class Wrapper {
  public:
-  Wrapper(std::string_view s, int cells, std::string& out) : s_(s), cells_(cells), out_(out) {}
+  Wrapper(std::string_view s, int cells, std::string& out, Hang hang)
+      : s_(s), cells_(cells), out_(out), indent_(hang == Hang::indent) {}
 
   // Goes on from `mark` (where an earlier run stopped) and stops between two
   // steps once `lines` lines are whole; a step is a gap and the word after
@@ -43,6 +46,8 @@ class Wrapper {
     keep_ = keep;
     limit_ = lines;
     col_ = mark.col;
+    margin_ = mark.margin;
+    hang_ = mark.pos == 0 ? hangAt(0) : mark.hang;
     out_.append(mark.line);
     lineStart_ = out_.size() - mark.line.size();
     std::size_t pos = mark.pos;
@@ -58,13 +63,14 @@ class Wrapper {
       return broken_;
     }
     if (!keep_) out_.clear();
-    mark = WrapMark{s_.size(), 0, col_, {}, true};
+    mark = WrapMark{s_.size(), 0, col_, {}, margin_, hang_, true};
     return broken_ + 1;
   }
 
   void run() {
     WrapMark unused;
     limit_ = static_cast<std::size_t>(-1);
+    hang_ = hangAt(0);
     run(0, unused);
   }
 
@@ -81,8 +87,8 @@ class Wrapper {
       if (pos >= s_.size() || s_[pos] == '\n') {
         emitGapFitting(gap);
         if (pos < s_.size()) {
-          lineBreak();
           ++pos;
+          lineFeed(pos);
         }
         continue;
       }
@@ -99,7 +105,7 @@ class Wrapper {
   }
 
   std::size_t stop(WrapMark& mark, std::size_t pos, std::size_t wordEnd) {
-    mark = WrapMark{pos, wordEnd, col_, out_.substr(lineStart_), false};
+    mark = WrapMark{pos, wordEnd, col_, out_.substr(lineStart_), margin_, hang_, false};
     out_.resize(lineStart_);
     return broken_;
   }
@@ -153,10 +159,10 @@ class Wrapper {
       return word.end;
     }
     emitGapEscapes(gap);
-    if (col_ > 0) lineBreak();
-    if (wordCells <= cells_) {
+    if (col_ > margin_) lineBreak();
+    if (wordCells <= cells_ - margin_) {
       append(word);
-      col_ = wordCells;
+      col_ += wordCells;
       return word.end;
     }
     return emitWordBroken(word);
@@ -225,7 +231,7 @@ class Wrapper {
     for (Scanner scan(s_, word.begin); scan.position() < word.end;) {
       if (broken_ >= limit_) return scan.position();
       Unit u = scan.next();
-      if (u.cells > 0 && col_ > 0 && col_ + u.cells > cells_) lineBreak();
+      if (u.cells > 0 && col_ > margin_ && col_ + u.cells > cells_) lineBreak();
       append({u.begin, u.end});
       col_ += u.cells;
     }
@@ -234,7 +240,21 @@ class Wrapper {
 
   void append(Range r) { out_.append(s_.substr(r.begin, r.end - r.begin)); }
 
+  // A line the wrap breaks: the next goes on under the indentation.
   void lineBreak() {
+    endLine();
+    out_.append(static_cast<std::size_t>(hang_), ' ');
+    col_ = margin_ = hang_;
+  }
+
+  // A line feed of the text: the line after it (from `pos`) starts afresh.
+  void lineFeed(std::size_t pos) {
+    endLine();
+    col_ = margin_ = 0;
+    hang_ = hangAt(pos);
+  }
+
+  void endLine() {
     if (keep_) {
       out_.push_back('\n');
     } else {
@@ -242,13 +262,17 @@ class Wrapper {
     }
     lineStart_ = out_.size();
     ++broken_;
-    col_ = 0;
   }
+
+  int hangAt(std::size_t pos) const { return indent_ ? hangingIndent(s_.substr(pos), cells_) : 0; }
 
   std::string_view s_;
   int cells_;
   std::string& out_;
+  bool indent_;
   int col_ = 0;
+  int margin_ = 0;  // cells of indentation the current line starts with
+  int hang_ = 0;    // cells of indentation the lines the wrap breaks start with
   bool keep_ = true;
   std::size_t lineStart_ = 0;  // where the current line begins in out_
   std::size_t broken_ = 0;     // lines made whole
@@ -258,18 +282,36 @@ class Wrapper {
 }  // namespace
 
 // A width below one cell is taken as one.
-std::string wrap(std::string_view s, int cells) {
+std::string wrap(std::string_view s, int cells, Hang hang) {
   if (cells < 1) cells = 1;
   std::string out;
   out.reserve(s.size() + s.size() / static_cast<std::size_t>(cells) + 1);
-  Wrapper(s, cells, out).run();
+  Wrapper(s, cells, out, hang).run();
   return out;
 }
 
-std::size_t wrapLines(std::string_view s, int cells, WrapMark& mark, std::size_t lines, std::string* out) {
+std::size_t wrapLines(std::string_view s, int cells, WrapMark& mark, std::size_t lines, std::string* out,
+                      Hang hang) {
   if (cells < 1) cells = 1;
   std::string dropped;
-  return Wrapper(s, cells, out != nullptr ? *out : dropped).resume(mark, lines, out != nullptr);
+  return Wrapper(s, cells, out != nullptr ? *out : dropped, hang).resume(mark, lines, out != nullptr);
+}
+
+// Reads no further than half the width past the line's start. Two cells are
+// left at least, so a wide cluster fits after the indentation.
+int hangingIndent(std::string_view line, int cells) {
+  int indent = 0;
+  for (char c : line) {
+    if (c == ' ') {
+      ++indent;
+    } else if (c == '\t') {
+      indent += tabStop - indent % tabStop;
+    } else {
+      break;
+    }
+    if (2 * indent > cells || cells - indent < 2) return 0;
+  }
+  return indent;
 }
 
 }  // namespace text

@@ -91,17 +91,31 @@ void wrappedLines::extend(std::size_t want) const {
       ++total_;
       continue;
     }
+    // A wrapped line keeps the indentation of the line it goes on, so a
+    // wrapped list item stays under its item.
     const std::size_t at = pieces_.size();
-    if (source.plain[s]) {
+    const int hang = source.plain[s] ? text::hangingIndent(text, cells_) : 0;
+    if (source.plain[s] && hang == 0) {
       text::wrapAscii(text, cells_, pieces_);
     } else {
-      const std::string_view made = made_.emplace_back(text::wrap(text, cells_));
+      std::string& made = made_.emplace_back();
+      if (source.plain[s]) {
+        std::vector<std::string_view> parts;
+        text::wrapAscii(text, cells_, parts, hang);
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+          if (k > 0) made.append(1, '\n').append(static_cast<std::size_t>(hang), ' ');
+          made.append(parts[k]);
+        }
+      } else {
+        made = text::wrap(text, cells_, text::Hang::indent);
+      }
+      const std::string_view all = made;
       std::size_t start = 0;
-      for (std::size_t end = made.find('\n'); end != std::string_view::npos; end = made.find('\n', start)) {
-        pieces_.push_back(made.substr(start, end - start));
+      for (std::size_t end = all.find('\n'); end != std::string_view::npos; end = all.find('\n', start)) {
+        pieces_.push_back(all.substr(start, end - start));
         start = end + 1;
       }
-      pieces_.push_back(made.substr(start));
+      pieces_.push_back(all.substr(start));
     }
     wrapped_.push_back({s, total_, pieces_.size() - at, at, false});
     total_ += pieces_.size() - at;

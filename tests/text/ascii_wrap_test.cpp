@@ -44,12 +44,12 @@ TEST(AsciiWrap, WhichLinesArePrintableAscii) {
 
 // Lines of printable ASCII take a shorter way through the wrap than others:
 // it must give the same lines for every arrangement of words, spaces and
-// hyphens.
+// hyphens, with and without the hanging indent of an indented line.
 TEST(AsciiWrap, PlainLinesWrapAsAnyOther) {
   std::mt19937 random(11);
   const std::string pieces[] = {"a", "bb", "word", "-", "--", " ", "  ", "x-y", "longerwordthanaline", "end-"};
   for (int round = 0; round < 3000; ++round) {
-    std::string line;
+    std::string line(random() % 4 == 0 ? random() % 8 : 0, ' ');
     const int count = static_cast<int>(random() % 12);
     for (int i = 0; i < count; ++i) line += pieces[random() % std::size(pieces)];
     const int cells = 1 + static_cast<int>(random() % 14);
@@ -57,6 +57,12 @@ TEST(AsciiWrap, PlainLinesWrapAsAnyOther) {
     std::vector<std::string_view> lines;
     wrapAscii(line, cells, lines);
     ASSERT_EQ(strings(lines), wrapWhole(line, cells));
+    const int hang = hangingIndent(line, cells);
+    std::vector<std::string_view> hanging;
+    wrapAscii(line, cells, hanging, hang);
+    Texts indented = strings(hanging);
+    for (std::size_t k = 1; k < indented.size(); ++k) indented[k].insert(0, static_cast<std::size_t>(hang), ' ');
+    ASSERT_EQ(indented, wrapWhole(line, cells, Hang::indent));
   }
 }
 
@@ -66,15 +72,18 @@ TEST(AsciiWrap, PlainLinesWrapAsAnyOther) {
 TEST(AsciiWrap, PlainLongLinesWrapAsAnyOther) {
   std::mt19937 random(31);
   for (int round = 0; round < 3000; ++round) {
-    const std::string line = randomLine(random, asciiPieces, static_cast<int>(random() % 12));
+    const std::string indent(random() % 4 == 0 ? random() % 8 : 0, ' ');
+    const std::string line = indent + randomLine(random, asciiPieces, static_cast<int>(random() % 12));
     const int cells = 1 + static_cast<int>(random() % 14);
     const std::size_t block = 1 + random() % 3;
     SCOPED_TRACE("\"" + line + "\" at " + std::to_string(cells));
-    const Texts whole = wrapWhole(line, cells);
+    const Texts whole = wrapWhole(line, cells, Hang::indent);
     WrapMark mark;
+    std::string made;
+    made.reserve(4 * line.size() * static_cast<std::size_t>(cells) + 64);  // the views must stay where they are
     std::vector<std::string_view> lines;
     std::size_t count = 0;
-    while (!mark.done) count += wrapLineBlock(line, true, cells, mark, block, nullptr, &lines);
+    while (!mark.done) count += wrapLineBlock(line, true, cells, mark, block, &made, &lines);
     ASSERT_EQ(count, whole.size());
     ASSERT_EQ(strings(lines), whole);
   }
@@ -101,11 +110,12 @@ TEST(WrapLineBlock, BlocksFromTheirMarksGiveTheWholeWrap) {
       {"hyphens only", std::string(300, '-')},
       {"spaces only", std::string(300, ' ')},
       {"wide characters and escapes", randomLine(random, rich, 300)},
+      {"wide characters, indented with a tab", " \t" + randomLine(random, rich, 300)},
   };
   for (const Case& c : cases) {
     const bool ascii = isPrintableAscii(c.line);
     for (const int cells : {6, 7, 13, 76}) {
-      const Texts whole = wrapWhole(c.line, cells);
+      const Texts whole = wrapWhole(c.line, cells, Hang::indent);
       for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{128}}) {
         SCOPED_TRACE(c.name + " at " + std::to_string(cells) + " in blocks of " + std::to_string(block));
         std::vector<WrapMark> marks;
@@ -126,7 +136,8 @@ TEST(WrapLineBlock, BlocksFromTheirMarksGiveTheWholeWrap) {
           ASSERT_EQ(n, lines.size());
           const std::size_t first = b * block;
           ASSERT_EQ(strings(lines), Texts(whole.begin() + first, whole.begin() + first + n)) << b;
-          if (ascii) EXPECT_TRUE(made.empty());
+          // Plain lines without a hanging indent are views of the line itself.
+          if (ascii && hangingIndent(c.line, cells) == 0) EXPECT_TRUE(made.empty());
         }
       }
     }

@@ -10,8 +10,8 @@
 namespace text::fixture {
 
 // The lines of `text` wrapped whole to `cells` and split at line feeds.
-inline std::vector<std::string> wrapWhole(const std::string& text, int cells) {
-  const std::string wrapped = wrap(text, cells);
+inline std::vector<std::string> wrapWhole(const std::string& text, int cells, Hang hang = Hang::none) {
+  const std::string wrapped = wrap(text, cells, hang);
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1)

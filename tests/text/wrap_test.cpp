@@ -49,6 +49,37 @@ TEST(Wrap, WordsAndWhiteSpace) {
   });
 }
 
+// With a hanging indent the lines a line wraps into keep its leading blanks,
+// as long as they take at most half the width.
+TEST(Wrap, HangingIndent) {
+  struct Case {
+    const char* name;
+    std::string s;
+    int cells;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"continuation lines indented", "  ab cd ef gh", 8, "  ab cd\n  ef gh"},
+      {"a list item stays under its item", "  - one two three", 10, "  - one\n  two\n  three"},
+      {"indentation of exactly half the width", "    ab cd ef", 8, "    ab\n    cd\n    ef"},
+      {"indentation of more than half the width", "     ab cd ef", 8, "     ab\ncd ef"},
+      {"a tab counts to its stop", "\tab cd ef gh", 16, "        ab cd ef\n        gh"},
+      {"a word broken in the room after the indentation", "  abcdefghijkl", 6, "abcdef\n  ghij\n  kl"},
+      {"a word broken on a continuation line", "  ab cdefghij", 6, "  ab\n  cdef\n  ghij"},
+      {"white space at the end fits the room", "  abc defg  ", 7, "  abc\n  defg "},
+      {"each line its own indentation", "  ab cd\nef gh ij", 5, "  ab\n  cd\nef gh\nij"},
+      {"fits on one line", "  ab cd", 10, "  ab cd"},
+      {"a wide character needs two cells after it", " 日本", 2, "日\n本"},
+      {"a wide character after one cell of indentation", " 日本", 3, "日\n 本"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.cells));
+    EXPECT_EQ(wrap(c.s, c.cells, Hang::indent), c.want);
+  }
+  // Without it, as before: wrapped lines start at the margin.
+  EXPECT_EQ(wrap("  ab cd ef gh", 8), "  ab cd\nef gh");
+}
+
 TEST(Wrap, Hyphens) {
   expectWraps({
       {"breaks after a hyphen", "well-known", 6, "well-\nknown"},
@@ -150,16 +181,18 @@ TEST(Wrap, PropertiesOnGeneratedTexts) {
   for (int round = 0; round < 400; ++round) {
     std::string s;
     for (int i = 0; i < 30; ++i) s += pieces[pick(random)];
-    for (int cells : {2, 3, 5, 8, 13}) {
-      SCOPED_TRACE("round " + std::to_string(round) + " at " + std::to_string(cells));
-      std::string wrapped = wrap(s, cells);
+    for (int cells : {2, 3, 5, 8, 13})
+    for (const Hang hang : {Hang::none, Hang::indent}) {
+      SCOPED_TRACE("round " + std::to_string(round) + " at " + std::to_string(cells) +
+                   (hang == Hang::indent ? " with a hanging indent" : ""));
+      std::string wrapped = wrap(s, cells, hang);
       for (const std::string& line : lines(wrapped)) EXPECT_LE(width(line), cells) << line;
       EXPECT_EQ(stripWhiteSpace(wrapped), stripWhiteSpace(s));
       std::string joined;
       std::vector<std::string> sourceLines = lines(s);
       for (std::size_t i = 0; i < sourceLines.size(); ++i) {
         if (i > 0) joined += '\n';
-        joined += wrap(sourceLines[i], cells);
+        joined += wrap(sourceLines[i], cells, hang);
       }
       EXPECT_EQ(wrapped, joined);
     }
@@ -191,8 +224,10 @@ TEST(WrapLines, StepsGiveTheWholeWrapFromAnyMark) {
     const std::string s = randomText(random, static_cast<int>(random() % 60));
     const int cells = 1 + static_cast<int>(random() % 12);
     const std::size_t step = 1 + random() % 3;
-    SCOPED_TRACE("\"" + s + "\" at " + std::to_string(cells) + " in steps of " + std::to_string(step));
-    const std::string whole = wrap(s, cells);
+    const Hang hang = random() % 2 == 0 ? Hang::none : Hang::indent;
+    SCOPED_TRACE("\"" + s + "\" at " + std::to_string(cells) + " in steps of " + std::to_string(step) +
+                 (hang == Hang::indent ? " with a hanging indent" : ""));
+    const std::string whole = wrap(s, cells, hang);
     const std::size_t lines = static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '\n')) + 1;
 
     std::vector<std::pair<WrapMark, std::size_t>> marks;  // a mark and the lines made before it
@@ -201,7 +236,7 @@ TEST(WrapLines, StepsGiveTheWholeWrapFromAnyMark) {
     std::size_t made = 0;
     for (;;) {
       marks.emplace_back(mark, made);
-      const std::size_t now = wrapLines(s, cells, mark, step, &stepped);
+      const std::size_t now = wrapLines(s, cells, mark, step, &stepped, hang);
       made += now;
       ASSERT_LE(now, step);
       if (mark.done) break;
@@ -213,14 +248,14 @@ TEST(WrapLines, StepsGiveTheWholeWrapFromAnyMark) {
     for (const auto& [from, before] : marks) {
       WrapMark again = from;
       std::string rest;
-      EXPECT_EQ(wrapLines(s, cells, again, SIZE_MAX, &rest), lines - before);
+      EXPECT_EQ(wrapLines(s, cells, again, SIZE_MAX, &rest, hang), lines - before);
       // The lines from the mark on are the whole wrap's lines from there.
       std::size_t at = 0;
       for (std::size_t i = 0; i < before; ++i) at = whole.find('\n', at) + 1;
       EXPECT_EQ(rest, whole.substr(at));
       // Counting without the text goes the same way.
       WrapMark counted = from;
-      EXPECT_EQ(wrapLines(s, cells, counted, SIZE_MAX, nullptr), lines - before);
+      EXPECT_EQ(wrapLines(s, cells, counted, SIZE_MAX, nullptr, hang), lines - before);
     }
   }
 }

@@ -27,7 +27,7 @@ using Texts = std::vector<std::string>;
 // The preview's lines as wrapping and splitting anew gives them.
 Texts wrappedAnew(const std::string& preview, int width) {
   int w = width == 0 ? 80 : std::max(width, 10);
-  std::string wrapped = text::wrap(preview, w - 4);
+  std::string wrapped = text::wrap(preview, w - 4, text::Hang::indent);
   Texts lines;
   std::size_t start = 0;
   for (std::size_t end; (end = wrapped.find('\n', start)) != std::string::npos; start = end + 1)
@@ -106,7 +106,8 @@ TEST(PreviewCache, FramesAndScrollMatchWrappingAnew) {
 TEST(PreviewCache, LinesWrappedOnDemandEqualWrappingTheWhole) {
   const std::string text = "fits\n\ntrailing spaces   \n\ttab\tin the line\n" + words(60, "word") +
                            "\nnon-ASCII é and 日本語 in a line\n\x1b[32mcoloured\x1b[0m\n" + std::string(50, 'x') +
-                           "\nwell-known hyphen-break---here\n";
+                           "\nwell-known hyphen-break---here\n  - " + words(20, "item") + "\n\t" + words(20, "é") +
+                           "\n" + std::string(30, ' ') + words(10, "deep") + "\n";
   for (int width : {8, 12, 30, 80}) {
     SCOPED_TRACE("width " + std::to_string(width));
     const Texts whole = wrappedAnew(text, width);
@@ -230,13 +231,14 @@ TEST(PreviewCache, LongLinesWrappedInBlocksEqualWrappingTheWhole) {
       {"hyphens only", std::string(3000, '-')},
       {"spaces only", std::string(3000, ' ')},
       {"wide characters and escapes", randomLine(random, rich, 900)},
+      {"wide characters, indented with a tab", " \t" + randomLine(random, rich, 900)},
       {"a word of wide characters", "日本語" + randomLine(random, {"日", "本", "\x1b[1m"}, 2000) + " end"},
       {"long and short lines", randomLine(random, plain, 400) + "\nshort\n\n" + randomLine(random, rich, 400) +
                                    "\n" + randomLine(random, plain, 30)},
   };
   for (const Case& c : cases) {
     for (const int cells : {6, 7, 13, 76}) {
-      const Texts whole = wrapWhole(c.text, cells);
+      const Texts whole = wrapWhole(c.text, cells, text::Hang::indent);
       for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{128}}) {
         SCOPED_TRACE(c.name + " at " + std::to_string(cells) + " in blocks of " + std::to_string(block));
         const wrapSteps steps{64, block};
@@ -285,6 +287,21 @@ TEST(PreviewCache, ThreadsSharingTheWrapOfALongLine) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// The preview's wrapped lines keep the indentation of the line they go on,
+// plain or not, short or wrapped in blocks.
+TEST(PreviewCache, WrappedLinesKeepTheirLinesIndentation) {
+  const std::string item = "  - one two three";
+  for (const std::string& text : {item, item + " \u00e9"}) {
+    for (const wrapSteps steps : {wrapSteps{}, wrapSteps{4, 1}}) {
+      const auto lines = wrapInSteps(text, 10, steps);
+      ASSERT_GE(lines->count(), 3u) << text;
+      EXPECT_EQ(lines->line(0), "  - one");
+      EXPECT_EQ(lines->line(1), "  two");
+      EXPECT_EQ(lines->line(2).substr(0, 7), "  three");
+    }
+  }
 }
 
 }  // namespace
