@@ -79,7 +79,8 @@ constexpr std::chrono::milliseconds kCatalogueNoticeDelay{400};
 base::Result<wizard::model> loadCatalogue(const std::string& repo, wizard::Glyphs glyphs) {
   base::Result<base::Result<wizard::model>> start = runStoppable([&repo, glyphs](int cancel) {
     const WaitNotice notice(
-        wizard::ownText("Waiting for the installer catalogue: python3 lib/rice.py --catalog…", glyphs),
+        wizard::ownText("Waiting for the installer catalogue: " + backend::shownQuery(backend::option::catalog) + "…",
+                        glyphs),
         kCatalogueNoticeDelay);
     return loadStartModel(repo, cancel, glyphs);
   });

@@ -4,24 +4,13 @@
 #include <unistd.h>
 
 #include "base/write_all.hpp"
+#include "text/text.hpp"
 
 namespace app {
 namespace {
 
 // A notice that the terminal does not take is only a notice: it is left out.
 void put(int fd, std::string_view bytes) { static_cast<void>(base::writeAll(fd, bytes)); }
-
-// `text` (one cell to a character) cut to fewer than `cells` characters, so
-// that the line never wraps and one erase takes it all.
-std::string fitted(const std::string& text, int cells) {
-  if (cells <= 0) return text;
-  int characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80) continue;
-    if (++characters == cells) return text.substr(0, i);
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -59,7 +48,8 @@ void WaitNotice::show() {
   }
   winsize ws{};
   const int cells = ::ioctl(output_, TIOCGWINSZ, &ws) == 0 ? ws.ws_col : 0;
-  put(output_, fitted(text_, cells));
+  // Narrower than the window, so that the line never wraps and one erase takes it all.
+  put(output_, cells > 0 ? text::truncate(text_, cells - 1, "") : text_);
   shown_ = true;
 }
 

@@ -45,6 +45,14 @@ struct Repo {
   }
 };
 
+// The first model of a repository whose backend is `script`, with `saved` as
+// its saved selection (none when empty).
+base::Result<wizard::model> startedWith(const std::string& script, const std::string& saved) {
+  Repo repo(script);
+  if (!saved.empty()) repo.save(saved);
+  return app::loadStartModel(repo.dir.path());
+}
+
 TEST(Startup, CatalogueFailures) {
   struct Case {
     const char* name;
@@ -226,9 +234,7 @@ TEST(Startup, SavedSelection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Repo repo(catalogScript);
-    if (!c.saved.empty()) repo.save(c.saved);
-    base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+    base::Result<wizard::model> start = startedWith(catalogScript, c.saved);
     ASSERT_TRUE(start) << start.error().text;
     EXPECT_EQ(start.value().stage, c.stage);
     EXPECT_EQ(start.value().selection.Profile, c.profile);
@@ -383,9 +389,7 @@ print(json.dumps({
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Repo repo(script);
-    if (!c.saved.empty()) repo.save(c.saved);
-    base::Result<wizard::model> start = app::loadStartModel(repo.dir.path());
+    base::Result<wizard::model> start = startedWith(script, c.saved);
     ASSERT_TRUE(start) << start.error().text;
     EXPECT_EQ(start.value().stage, c.stage);
     EXPECT_EQ(start.value().selection.Profile, c.profile);
