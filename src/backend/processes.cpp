@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "backend/backend.hpp"
 #include "base/descriptor.hpp"
 
 namespace backend::detail {
@@ -95,3 +97,20 @@ void endProcesses(const std::function<std::vector<pid_t>()>& find, int signal,
 }
 
 }  // namespace backend::detail
+
+namespace backend {
+
+void adoptOrphans(bool on) {
+#ifdef PR_SET_CHILD_SUBREAPER
+  ::prctl(PR_SET_CHILD_SUBREAPER, on ? 1 : 0, 0, 0, 0);
+#else
+  (void)on;
+#endif
+}
+
+void endDescendants() {
+  const pid_t self = ::getpid();
+  detail::endProcesses([self] { return detail::livingDescendants(self, detail::processTable()); }, SIGTERM);
+}
+
+}  // namespace backend

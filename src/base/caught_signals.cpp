@@ -128,4 +128,18 @@ void CaughtSignals::catchAgain(int signal) const {
     setHandler(signal, state.handler[signal]);
 }
 
+IgnoredSignals::IgnoredSignals(std::initializer_list<int> signals) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigemptyset(&ignore.sa_mask);
+  for (int signal : signals) {
+    Saved saved{signal, {}};
+    if (::sigaction(signal, &ignore, &saved.previous) == 0) saved_.push_back(saved);
+  }
+}
+
+IgnoredSignals::~IgnoredSignals() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) ::sigaction(it->signal, &it->previous, nullptr);
+}
+
 }  // namespace base

@@ -1,7 +1,10 @@
 #pragma once
 // The one owner of the process's signal handlers: it installs them, puts the
 // dispositions found on arrival back, and hands out what arrived. A process
-// has one set installed at a time.
+// has one set installed at a time; signals ignored for a while are set aside
+// the same way.
+#include <csignal>
+#include <initializer_list>
 #include <vector>
 
 #include "base/descriptor.hpp"
@@ -49,6 +52,24 @@ class CaughtSignals {
  private:
   Descriptor read_;
   Descriptor write_;  // the handlers write to it through a copy of the number
+};
+
+// Ignores signals while it lives, and puts back the dispositions it found,
+// handlers of an installed set included. The caller waits for a child that
+// the signals are meant for (a Ctrl+C for a step on the terminal).
+class IgnoredSignals {
+ public:
+  explicit IgnoredSignals(std::initializer_list<int> signals);
+  ~IgnoredSignals();
+  IgnoredSignals(const IgnoredSignals&) = delete;
+  IgnoredSignals& operator=(const IgnoredSignals&) = delete;
+
+ private:
+  struct Saved {
+    int signal;
+    struct sigaction previous;
+  };
+  std::vector<Saved> saved_;
 };
 
 }  // namespace base

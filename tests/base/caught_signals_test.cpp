@@ -125,6 +125,27 @@ TEST(CaughtSignals, OneSetAtATimeAndItsOwnerRestores) {
   EXPECT_NE(handlerOf(SIGUSR1), &foundOnArrival);
 }
 
+// Signals set aside while a child they are meant for runs: ignored, and
+// afterwards what was there before, an installed set's handler included.
+TEST(IgnoredSignals, IgnoresWhileAliveAndPutsBackWhatItFound) {
+  const Disposition usr1(SIGUSR1, foundOnArrival), usr2(SIGUSR2, SIG_DFL);
+  CaughtSignals::Plan plan;
+  plan.passed = {SIGUSR2};
+  CaughtSignals caught = installed(plan);
+  const Handler ours = handlerOf(SIGUSR2);
+  {
+    const base::IgnoredSignals ignored({SIGUSR1, SIGUSR2});
+    EXPECT_EQ(handlerOf(SIGUSR1), SIG_IGN);
+    EXPECT_EQ(handlerOf(SIGUSR2), SIG_IGN);
+    ::raise(SIGUSR2);
+    EXPECT_EQ(arrivals(caught.fd()), std::vector<int>{});
+  }
+  EXPECT_EQ(handlerOf(SIGUSR1), &foundOnArrival);
+  EXPECT_EQ(handlerOf(SIGUSR2), ours);
+  ::raise(SIGUSR2);
+  EXPECT_EQ(arrivals(caught.fd()), std::vector<int>{SIGUSR2});
+}
+
 // After a signal's default action was let run, it is caught again as
 // planned, and the disposition to put back is still the one found first.
 TEST(CaughtSignals, CatchesAgainAfterTheDefaultActionRan) {

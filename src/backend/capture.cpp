@@ -1,8 +1,6 @@
+// Captured runs: the backend's queries, read whole through pipes.
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <new>
 #include <set>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "backend/backend.hpp"
+#include "backend/child_wait.hpp"
 #include "backend/processes.hpp"
 #include "backend/spawn.hpp"
 #include "backend/wait_status.hpp"
@@ -29,14 +27,16 @@ namespace {
 
 using base::Descriptor;
 using base::Pipe;
-using Clock = std::chrono::steady_clock;
+using detail::awaitEnd;
+using detail::Clock;
+using detail::hasEnded;
+using detail::kFallbackPollMs;
+using detail::takeCancel;
 
 // How long a captured run's pipe may stay open once the backend itself has
 // exited: long enough for what it wrote to arrive, short enough that a
 // daemon it left behind holding the pipe does not keep the screen loading.
 constexpr std::chrono::milliseconds kExitGrace{500};
-// How long a workflow step has to end after we passed a termination on.
-constexpr std::chrono::seconds kStepGrace{3};
 // How much of a catalogue run's standard error is kept: its tail is all that
 // is ever shown.
 constexpr std::size_t kErrorTail = 64 * 1024;
@@ -57,81 +57,11 @@ Registry& registry() {
   return *instance;
 }
 
-// A descriptor that polls readable once `pid` has ended, or an invalid one on
-// kernels without it; the waits below then look every few milliseconds.
-Descriptor openPidDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-#else
-  (void)pid;
-  return Descriptor();
-#endif
-}
-
-constexpr int kFallbackPollMs = 20;
-
-// Whether `pid` has ended; it is not reaped.
-bool hasEnded(pid_t pid) {
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
-    if (errno != EINTR) return true;
-  }
-  return info.si_pid == pid;
-}
-
-// Waits until `pid` has ended, at most `limit` (forever when negative); it is
-// not reaped. Returns whether it ended.
-bool awaitEnd(pid_t pid, const Descriptor& pidfd, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    if (hasEnded(pid)) return true;
-    int timeout = -1;
-    if (limit.count() >= 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return false;
-      timeout = static_cast<int>(left.count());
-    }
-    if (!pidfd.valid()) {
-      ::usleep(kFallbackPollMs * 1000);
-      continue;
-    }
-    pollfd p{pidfd.get(), POLLIN, 0};
-    ::poll(&p, 1, timeout);
-  }
-}
-
-// Waits for `pid` and takes its status, retrying on EINTR. Returns the wait
-// status, or fills `error`.
-int reap(pid_t pid, int& error) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      error = errno;
-      return 0;
-    }
-  }
-  error = 0;
-  return status;
-}
-
-std::optional<ProcessError> waitFailure(int error) {
-  return ProcessError{std::string("wait: ") + base::errnoText(error), {}};
-}
-
 // Bytes waiting to be read in a pipe.
 std::size_t pending(const Descriptor& pipe) {
   int bytes = 0;
   if (!pipe.valid() || ::ioctl(pipe.get(), FIONREAD, &bytes) != 0 || bytes < 0) return 0;
   return static_cast<std::size_t>(bytes);
-}
-
-// Reads one signal number from a cancel descriptor; 0 when there was none.
-int takeCancel(int cancel) {
-  unsigned char signal = 0;
-  ssize_t n;
-  while ((n = ::read(cancel, &signal, 1)) < 0 && errno == EINTR) {
-  }
-  return n == 1 ? signal : 0;
 }
 
 constexpr std::size_t kReadBuffer = 65536;
@@ -189,7 +119,7 @@ class CapturedRun {
  public:
   CapturedRun(pid_t pid, Descriptor output, Descriptor errors, int cancel, std::size_t limit,
               std::optional<Clock::time_point> deadline)
-      : pid_(pid), pidfd_(openPidDescriptor(pid)), output_(std::move(output)), errors_(std::move(errors)),
+      : pid_(pid), pidfd_(detail::openPidDescriptor(pid)), output_(std::move(output)), errors_(std::move(errors)),
         cancel_(cancel), limit_(limit), deadline_(deadline) {}
 
   // Reads both pipes until they close and the backend has ended; or, once the
@@ -283,7 +213,7 @@ class CapturedRun {
     }
     reg.changed.notify_all();
     int waitError = 0;
-    const int status = reap(pid_, waitError);
+    const int status = detail::reap(pid_, waitError);
 
     // With the backend reaped, its group is gone unless someone is left in it;
     // and while anyone is, the number cannot be handed out again, so asking
@@ -292,7 +222,7 @@ class CapturedRun {
     detail::endProcesses(
         [group] { return ::kill(-group, 0) == 0 ? std::vector<pid_t>{-group} : std::vector<pid_t>{}; },
         SIGTERM);
-    return waitError != 0 ? waitFailure(waitError) : failureOf(status);
+    return waitError != 0 ? detail::waitFailure(waitError) : failureOf(status);
   }
 
  private:
@@ -391,69 +321,6 @@ void endCapturedChildren() {
   if (reg.changed.wait_for(lock, detail::kEndGrace, gone)) return;
   for (pid_t group : signalled)
     if (reg.groups.count(group) != 0) ::kill(-group, SIGKILL);
-}
-
-void adoptOrphans(bool on) {
-#ifdef PR_SET_CHILD_SUBREAPER
-  ::prctl(PR_SET_CHILD_SUBREAPER, on ? 1 : 0, 0, 0, 0);
-#else
-  (void)on;
-#endif
-}
-
-void endDescendants() {
-  const pid_t self = ::getpid();
-  detail::endProcesses([self] { return detail::livingDescendants(self, detail::processTable()); }, SIGTERM);
-}
-
-std::optional<ProcessError> runAttached(const CommandLine& command, int cancel) {
-  // One step at a time: the saved dispositions belong to one run.
-  static std::mutex attached;
-  std::lock_guard lock(attached);
-  // Our own lines must reach the terminal before the step's.
-  std::fflush(stdout);
-
-  // As system(3) does: a Ctrl+C at the terminal is meant for the step, and we
-  // still have its outcome to report.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigemptyset(&ignore.sa_mask);
-  struct sigaction oldInterrupt {}, oldQuit {};
-  ::sigaction(SIGINT, &ignore, &oldInterrupt);
-  ::sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  // The step stays in our process group, in the terminal's foreground, so that
-  // it can read the keyboard (a password prompt) and gets the terminal's keys.
-  const std::pair<pid_t, int> started = detail::spawn(command, detail::SpawnSetup{});
-  const pid_t pid = started.first;
-  std::optional<ProcessError> failure;
-  if (pid <= 0) {
-    failure = startFailure(command.program, started.second);
-  } else {
-    const Descriptor pidfd = openPidDescriptor(pid);
-    while (!hasEnded(pid)) {
-      pollfd fds[2] = {{pidfd.get(), POLLIN, 0}, {cancel, POLLIN, 0}};
-      if (::poll(fds, 2, pidfd.valid() ? -1 : kFallbackPollMs) < 0 && errno != EINTR) break;
-      if (fds[1].revents == 0) continue;
-      const int signal = takeCancel(cancel);
-      if (signal == 0) continue;
-      // Passed on to the step and everything it started, then a few seconds
-      // to wind down before nothing of it may run any more.
-      const auto step = [pid] {
-        std::vector<pid_t> all = detail::livingDescendants(pid, detail::processTable());
-        if (!hasEnded(pid)) all.push_back(pid);
-        return all;
-      };
-      detail::endProcesses(step, signal, kStepGrace);
-    }
-    int error = 0;
-    const int status = reap(pid, error);
-    failure = error != 0 ? waitFailure(error) : failureOf(status);
-  }
-
-  ::sigaction(SIGINT, &oldInterrupt, nullptr);
-  ::sigaction(SIGQUIT, &oldQuit, nullptr);
-  return failure;
 }
 
 }  // namespace backend
