@@ -22,10 +22,7 @@ namespace {
 using wizard::model;
 
 wizard::Msg downKey() {
-  tui::KeyEvent key;
-  key.kind = tui::KeyKind::down;
-  key.name = "down";
-  return key;
+  return tui::KeyEvent{tui::keyOf(tui::KeyKind::down), "", "down"};
 }
 
 // One key through Update and View, the model moved as the runtime moves it.
@@ -121,22 +118,12 @@ void BM_FlatpakKey(benchmark::State& state) {
 BENCHMARK(BM_FlatpakKey)->Arg(100)->Arg(10000)->Arg(100000);
 
 tui::KeyEvent typedKey(char c) {
-  tui::KeyEvent key;
-  if (c == ' ') {
-    key.kind = tui::KeyKind::space;
-    key.name = " ";
-  } else {
-    key.runes = std::string(1, c);
-    key.name = key.runes;
-  }
-  return key;
+  if (c == ' ') return {tui::keyOf(tui::KeyKind::space), "", " "};
+  return {tui::character(static_cast<unsigned char>(c)), std::string(1, c), std::string(1, c)};
 }
 
 tui::KeyEvent backspaceKey() {
-  tui::KeyEvent key;
-  key.kind = tui::KeyKind::backspace;
-  key.name = "backspace";
-  return key;
+  return {tui::keyOf(tui::KeyKind::backspace), "", "backspace"};
 }
 
 // The filter on stage 4: a word typed key by key and erased again with
@@ -239,7 +226,7 @@ void BM_OneLineKey(benchmark::State& state) {
   const tui::KeyKind kinds[] = {tui::KeyKind::down, tui::KeyKind::pageDown, tui::KeyKind::end};
   tui::KeyEvent key;
   key.name = names[state.range(0)];
-  key.kind = kinds[state.range(0)];
+  key.key = tui::keyOf(kinds[state.range(0)]);
   bool wide = false;
   for (auto _ : state) {
     state.PauseTiming();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "check.hpp"
 #include "tui/decoder.hpp"
 
@@ -29,7 +30,7 @@ void append(Events& to, Events more) {
   for (auto& e : more) to.push_back(std::move(e));
 }
 
-bool plainRun(const KeyEvent& e) { return e.kind == KeyKind::runes && !e.alt && !e.paste; }
+bool plainRun(const KeyEvent& e) { return e.key == tui::character(e.key.codepoint); }
 
 // The length of the UTF-8 sequence that `lead` begins.
 std::size_t sequenceLength(unsigned char lead) {
@@ -45,16 +46,20 @@ std::string describe(const Events& events) {
 void checkWellFormed(const KeyEvent& e) {
   fuzz::require(!e.name.empty(), "every event has a name");
   fuzz::require(fuzz::validUtf8(e.name) && fuzz::validUtf8(e.runes), "names and characters are valid UTF-8", e.name);
-  if (e.paste) {
-    fuzz::require(e.kind == KeyKind::runes && e.name == "[" + e.runes + "]", "a paste is named [text]", e.name);
+  if (e.key.kind == KeyKind::paste) {
+    fuzz::require(e.key.modifiers == tui::Modifiers::none && e.name == "[" + e.runes + "]", "a paste is named [text]",
+                  e.name);
     return;
   }
-  if (e.kind != KeyKind::runes) {
+  fuzz::require(e.name == tui::keyName(e.key), "an event is named by its key", e.name);
+  if (e.key.kind != KeyKind::character || tui::held(e.key.modifiers, tui::Modifiers::ctrl)) {
     fuzz::require(e.runes.empty(), "only character keys carry characters", e.name);
     return;
   }
   fuzz::require(!e.runes.empty(), "a character key has characters", e.name);
-  fuzz::require(e.name == (e.alt ? "alt+" : "") + e.runes, "a character key is named by its characters", e.name);
+  const bool alt = tui::held(e.key.modifiers, tui::Modifiers::alt);
+  fuzz::require(e.name == (alt ? "alt+" : "") + e.runes, "a character key is named by its characters", e.name);
+  fuzz::require(base::utf8::decode(e.runes).point == e.key.codepoint, "a character key holds its code point", e.name);
   fuzz::require(e.runes.size() == sequenceLength(static_cast<unsigned char>(e.runes[0])),
                 "a typed key holds one character", e.name);
   for (const char c : e.runes) {
@@ -76,10 +81,7 @@ Events feedSplit(tui::Decoder& decoder, std::string_view bytes, const std::vecto
 }
 
 KeyEvent upKey() {
-  KeyEvent e;
-  e.kind = KeyKind::up;
-  e.name = "up";
-  return e;
+  return KeyEvent{tui::keyOf(KeyKind::up), "", "up"};
 }
 
 }  // namespace

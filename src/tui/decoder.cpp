@@ -27,43 +27,45 @@ std::string validUtf8(std::string_view s) {
   return out;
 }
 
-KeyEvent named(KeyKind kind, std::string name) {
+KeyEvent eventOf(Key key) {
   KeyEvent e;
-  e.kind = kind;
-  e.name = std::move(name);
+  e.key = key;
+  // A character key types its character; a Ctrl chord types nothing.
+  if (key.kind == KeyKind::character && !held(key.modifiers, Modifiers::ctrl)) base::utf8::append(e.runes, key.codepoint);
+  e.name = keyName(key);
   return e;
 }
 
-KeyEvent characters(std::string text) {
+KeyEvent eventOf(KeyKind kind) { return eventOf(keyOf(kind)); }
+
+KeyEvent pasted(std::string text) {
   KeyEvent e;
-  e.kind = KeyKind::runes;
-  e.runes = text;
-  e.name = std::move(text);
+  e.key = keyOf(KeyKind::paste);
+  e.runes = validUtf8(text);
+  e.name = "[" + e.runes + "]";
   return e;
 }
 
-KeyEvent withAlt(KeyEvent e) {
-  e.alt = true;
-  e.name = "alt+" + e.name;
-  return e;
-}
+// The one character of valid UTF-8 `s`.
+KeyEvent characterKey(std::string_view s) { return eventOf(character(base::utf8::decode(s).point)); }
+
+KeyEvent withAlt(const KeyEvent& e) { return eventOf(alt(e.key)); }
 
 // The key of one control byte (below 0x20, or DEL).
 KeyEvent controlKey(unsigned char b) {
   switch (b) {
-    case 0x03: return named(KeyKind::ctrlC, "ctrl+c");
     case 0x08:
-    case 0x7f: return named(KeyKind::backspace, "backspace");
-    case 0x09: return named(KeyKind::tab, "tab");
+    case 0x7f: return eventOf(KeyKind::backspace);
+    case 0x09: return eventOf(KeyKind::tab);
     case 0x0a:
-    case 0x0d: return named(KeyKind::enter, "enter");
-    case 0x1b: return named(KeyKind::escape, "esc");
-    case 0x00: return named(KeyKind::control, "ctrl+@");
-    case 0x1c: return named(KeyKind::control, "ctrl+\\");
-    case 0x1d: return named(KeyKind::control, "ctrl+]");
-    case 0x1e: return named(KeyKind::control, "ctrl+^");
-    case 0x1f: return named(KeyKind::control, "ctrl+_");
-    default: return named(KeyKind::control, std::string("ctrl+") + static_cast<char>('a' + b - 1));
+    case 0x0d: return eventOf(KeyKind::enter);
+    case 0x1b: return eventOf(KeyKind::escape);
+    case 0x00: return eventOf(ctrl('@'));
+    case 0x1c: return eventOf(ctrl('\\'));
+    case 0x1d: return eventOf(ctrl(']'));
+    case 0x1e: return eventOf(ctrl('^'));
+    case 0x1f: return eventOf(ctrl('_'));
+    default: return eventOf(ctrl(static_cast<char32_t>('a' + b - 1)));
   }
 }
 
@@ -75,12 +77,12 @@ bool isC1(char32_t point) { return point >= 0x80 && point < 0xa0; }
 // Keys that end an escape sequence with a letter, in both the CSI and SS3 forms.
 bool letterKey(char final, KeyEvent& key) {
   switch (final) {
-    case 'A': key = named(KeyKind::up, "up"); return true;
-    case 'B': key = named(KeyKind::down, "down"); return true;
-    case 'C': key = named(KeyKind::right, "right"); return true;
-    case 'D': key = named(KeyKind::left, "left"); return true;
-    case 'H': key = named(KeyKind::home, "home"); return true;
-    case 'F': key = named(KeyKind::end, "end"); return true;
+    case 'A': key = eventOf(KeyKind::up); return true;
+    case 'B': key = eventOf(KeyKind::down); return true;
+    case 'C': key = eventOf(KeyKind::right); return true;
+    case 'D': key = eventOf(KeyKind::left); return true;
+    case 'H': key = eventOf(KeyKind::home); return true;
+    case 'F': key = eventOf(KeyKind::end); return true;
     default: return false;
   }
 }
@@ -90,15 +92,15 @@ bool letterKey(char final, KeyEvent& key) {
 bool keypadKey(char final, KeyEvent& key) {
   static constexpr std::string_view keypad = "*+,-./0123456789";
   if (final == 'M') {
-    key = named(KeyKind::enter, "enter");
+    key = eventOf(KeyKind::enter);
   } else if (final >= 'j' && final <= 'y') {
-    key = characters(std::string(1, keypad[static_cast<std::size_t>(final - 'j')]));
+    key = eventOf(character(static_cast<char32_t>(keypad[static_cast<std::size_t>(final - 'j')])));
   } else if (final == 'X') {
-    key = characters("=");
+    key = eventOf(character('='));
   } else if (final == 'I') {
-    key = named(KeyKind::tab, "tab");
+    key = eventOf(KeyKind::tab);
   } else if (final == ' ') {
-    key = named(KeyKind::space, " ");
+    key = eventOf(KeyKind::space);
   } else {
     return false;
   }
@@ -107,13 +109,13 @@ bool keypadKey(char final, KeyEvent& key) {
 
 // Keys of the form ESC [ number ~.
 bool tildeKey(std::string_view number, KeyEvent& key) {
-  if (number == "1" || number == "7") key = named(KeyKind::home, "home");
-  else if (number == "4" || number == "8") key = named(KeyKind::end, "end");
-  else if (number == "3") key = named(KeyKind::del, "delete");
-  else if (number == "5") key = named(KeyKind::pageUp, "pgup");
-  else if (number == "6") key = named(KeyKind::pageDown, "pgdown");
-  else if (number == "2") key = named(KeyKind::control, "insert");
-  else if (number == "11") key = named(KeyKind::f1, "f1");
+  if (number == "1" || number == "7") key = eventOf(KeyKind::home);
+  else if (number == "4" || number == "8") key = eventOf(KeyKind::end);
+  else if (number == "3") key = eventOf(KeyKind::del);
+  else if (number == "5") key = eventOf(KeyKind::pageUp);
+  else if (number == "6") key = eventOf(KeyKind::pageDown);
+  else if (number == "2") key = eventOf(KeyKind::insert);
+  else if (number == "11") key = eventOf(KeyKind::f1);
   else return false;
   return true;
 }
@@ -135,7 +137,7 @@ Csi csiKey(std::string_view params, char final, KeyEvent& key) {
     if (params == "200") return Csi::pasteStart;
     known = tildeKey(first, key);
   } else if (final == 'Z' && params.empty()) {
-    key = named(KeyKind::control, "shift+tab");
+    key = eventOf(shift(keyOf(KeyKind::tab)));
     known = true;
   } else if (first.empty() || first == "1") {
     known = letterKey(final, key);
@@ -146,6 +148,34 @@ Csi csiKey(std::string_view params, char final, KeyEvent& key) {
 }
 
 }  // namespace
+
+std::string keyName(const Key& key) {
+  std::string name;
+  if (held(key.modifiers, Modifiers::alt)) name += "alt+";
+  if (held(key.modifiers, Modifiers::ctrl)) name += "ctrl+";
+  if (held(key.modifiers, Modifiers::shift)) name += "shift+";
+  switch (key.kind) {
+    case KeyKind::character: base::utf8::append(name, key.codepoint); break;
+    case KeyKind::paste: name += "[paste]"; break;
+    case KeyKind::space: name += " "; break;
+    case KeyKind::enter: name += "enter"; break;
+    case KeyKind::escape: name += "esc"; break;
+    case KeyKind::backspace: name += "backspace"; break;
+    case KeyKind::del: name += "delete"; break;
+    case KeyKind::insert: name += "insert"; break;
+    case KeyKind::tab: name += "tab"; break;
+    case KeyKind::up: name += "up"; break;
+    case KeyKind::down: name += "down"; break;
+    case KeyKind::left: name += "left"; break;
+    case KeyKind::right: name += "right"; break;
+    case KeyKind::home: name += "home"; break;
+    case KeyKind::end: name += "end"; break;
+    case KeyKind::pageUp: name += "pgup"; break;
+    case KeyKind::pageDown: name += "pgdown"; break;
+    case KeyKind::f1: name += "f1"; break;
+  }
+  return name;
+}
 
 Decoder::Pending Decoder::pending() const {
   if (inPaste_) return Pending::paste;
@@ -173,11 +203,7 @@ void Decoder::feedPaste(std::vector<KeyEvent>& out) {
   if (const auto end = buffer_.find(kPasteEnd); end != std::string::npos) {
     paste_.append(buffer_, 0, end);
     buffer_.erase(0, end + kPasteEnd.size());
-    std::string text = validUtf8(paste_);
-    KeyEvent e = characters(text);
-    e.paste = true;
-    e.name = "[" + text + "]";
-    out.push_back(std::move(e));
+    out.push_back(pasted(paste_));
     paste_.clear();
     inPaste_ = false;
     return;
@@ -200,7 +226,7 @@ bool Decoder::decodeOne(std::vector<KeyEvent>& out, std::size_t& used) {
   }
   if (b == ' ') {
     used = 1;
-    out.push_back(named(KeyKind::space, " "));
+    out.push_back(eventOf(KeyKind::space));
     return true;
   }
   return decodeText(s, out, used);
@@ -224,7 +250,7 @@ bool Decoder::decodeEscape(std::string_view s, std::vector<KeyEvent>& out, std::
   }
   if (next == ' ') {
     used = 2;
-    out.push_back(withAlt(named(KeyKind::space, " ")));
+    out.push_back(withAlt(eventOf(KeyKind::space)));
     return true;
   }
   const auto [form, length, point] = base::utf8::decode(s.substr(1));
@@ -236,7 +262,7 @@ bool Decoder::decodeEscape(std::string_view s, std::vector<KeyEvent>& out, std::
       return true;
     case Form::valid:
       used = 1 + length;
-      if (!isC1(point)) out.push_back(withAlt(characters(std::string(s.substr(1, length)))));
+      if (!isC1(point)) out.push_back(withAlt(characterKey(s.substr(1, length))));
       return true;
   }
   return true;
@@ -250,7 +276,7 @@ bool Decoder::decodeCsi(std::string_view s, std::vector<KeyEvent>& out, std::siz
     // Anything but a final byte after it begins a key of its own.
     const auto final = static_cast<unsigned char>(s[3]);
     used = final >= 0x40 && final <= 0x7e ? 4 : 3;
-    if (used == 4 && s[3] == 'A') out.push_back(named(KeyKind::f1, "f1"));
+    if (used == 4 && s[3] == 'A') out.push_back(eventOf(KeyKind::f1));
     return true;
   }
   std::size_t i = 2;
@@ -279,12 +305,12 @@ bool Decoder::decodeSs3(std::string_view s, std::vector<KeyEvent>& out, std::siz
   if ((s[2] >= 0x40 && s[2] <= 0x7e) || s[2] == ' ') {
     used = 3;
     KeyEvent key;
-    if (s[2] == 'P') key = named(KeyKind::f1, "f1");
+    if (s[2] == 'P') key = eventOf(KeyKind::f1);
     if (s[2] == 'P' || letterKey(s[2], key) || keypadKey(s[2], key)) out.push_back(std::move(key));
     return true;
   }
   used = 2;
-  out.push_back(withAlt(characters("O")));
+  out.push_back(withAlt(eventOf(character('O'))));
   return true;
 }
 
@@ -308,7 +334,7 @@ bool Decoder::decodeText(std::string_view s, std::vector<KeyEvent>& out, std::si
       i += length;
       continue;
     }
-    out.push_back(characters(std::string(s.substr(i, length))));
+    out.push_back(characterKey(s.substr(i, length)));
     used = i + length;
     return true;
   }
@@ -321,10 +347,7 @@ std::vector<KeyEvent> Decoder::flush() {
   if (inPaste_) {
     paste_.append(buffer_);
     buffer_.clear();
-    KeyEvent e = characters(validUtf8(paste_));
-    e.paste = true;
-    e.name = "[" + e.runes + "]";
-    out.push_back(std::move(e));
+    out.push_back(pasted(paste_));
     paste_.clear();
     inPaste_ = false;
     return out;
@@ -332,7 +355,7 @@ std::vector<KeyEvent> Decoder::flush() {
   if (buffer_ == "\x1b") {
     out.push_back(controlKey(0x1b));
   } else if (buffer_ == "\x1b[" || buffer_ == "\x1bO") {
-    out.push_back(withAlt(characters(buffer_.substr(1))));
+    out.push_back(withAlt(eventOf(character(static_cast<unsigned char>(buffer_[1])))));
   }
   buffer_.clear();
   return out;

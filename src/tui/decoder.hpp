@@ -10,6 +10,10 @@
 
 namespace tui {
 
+// A key's name: "q", "enter", "alt+q", "ctrl+c", "shift+tab", ... Names are
+// for display and tests; dispatch compares keys.
+std::string keyName(const Key& key);
+
 class Decoder {
  public:
   // What the decoder is holding back, and so how long the caller should wait

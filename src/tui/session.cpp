@@ -22,7 +22,7 @@ constexpr std::size_t kBatchBytes = 256 * 1024;
 
 // Ctrl+Z. Raw mode turns off the terminal's own signal keys, so the runtime
 // does what the terminal would have done, and stops the program.
-bool isStopKey(const KeyEvent& key) { return key.kind == KeyKind::control && key.name == "ctrl+z"; }
+bool isStopKey(const KeyEvent& key) { return key.key == ctrl('z'); }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // by the check that the hints name every action.
 #include <string_view>
 
+#include "tui/events.hpp"
+#include "wizard/named_keys.hpp"
 #include "wizard/stages.hpp"
 
 namespace wizard {
@@ -25,7 +27,7 @@ enum class Workflow {
 
 struct Action {
   Stage stage;               // where the key acts
-  std::string_view key;      // the key's name
+  tui::Key key;              // the key that asks for it
   std::string_view action;   // what the model's `action` becomes
   Workflow workflow;
   std::string_view summary;  // the workflow's name for the summary step; empty: no summary
@@ -34,22 +36,22 @@ struct Action {
 };
 
 inline constexpr Action actions[] = {
-    {stagePreview, "enter", "enter", Workflow::none, "", "", "save the selection and end"},
-    {stagePreview, "s", "s", Workflow::none, "", "", "save the selection and end"},
-    {stagePreview, "r", "r", Workflow::restore, "restore", "restore", "save, then full restore"},
-    {stagePreview, "a", "a", Workflow::configs, "configs", "configs", "save, then apply configs"},
-    {stagePreview, "e", "e", Workflow::updateConfigs, "configs", "update-configs", "save, then update configs"},
-    {stagePreview, "i", "i", Workflow::packages, "packages", "packages", "save, then install packages"},
-    {stagePreview, "f", "f", Workflow::flatpaks, "flatpaks", "flatpaks", "save, then install Flatpaks"},
-    {stagePreview, "v", "v", Workflow::services, "services", "services", "save, then enable services"},
-    {stagePreview, "b", "b", Workflow::bootloader, "boot", "bootloader", "save, then deploy the bootloader"},
-    {stageBackupPreview, "enter", "u", Workflow::restoreBackup, "backup", "", "restore this backup, with confirmation"},
-    {stageProposalDiff, "enter", "p", Workflow::acceptProposal, "proposal", "", "accept this update, with confirmation"},
-    {stageDeviceName, "enter", "n", Workflow::saveDevice, "", "", "save the device preset"},
+    {stagePreview, enterKey, "enter", Workflow::none, "", "", "save the selection and end"},
+    {stagePreview, tui::character('s'), "s", Workflow::none, "", "", "save the selection and end"},
+    {stagePreview, tui::character('r'), "r", Workflow::restore, "restore", "restore", "save, then full restore"},
+    {stagePreview, tui::character('a'), "a", Workflow::configs, "configs", "configs", "save, then apply configs"},
+    {stagePreview, tui::character('e'), "e", Workflow::updateConfigs, "configs", "update-configs", "save, then update configs"},
+    {stagePreview, tui::character('i'), "i", Workflow::packages, "packages", "packages", "save, then install packages"},
+    {stagePreview, tui::character('f'), "f", Workflow::flatpaks, "flatpaks", "flatpaks", "save, then install Flatpaks"},
+    {stagePreview, tui::character('v'), "v", Workflow::services, "services", "services", "save, then enable services"},
+    {stagePreview, tui::character('b'), "b", Workflow::bootloader, "boot", "bootloader", "save, then deploy the bootloader"},
+    {stageBackupPreview, enterKey, "u", Workflow::restoreBackup, "backup", "", "restore this backup, with confirmation"},
+    {stageProposalDiff, enterKey, "p", Workflow::acceptProposal, "proposal", "", "accept this update, with confirmation"},
+    {stageDeviceName, enterKey, "n", Workflow::saveDevice, "", "", "save the device preset"},
 };
 
 // The action `key` takes on `stage`, if any.
-constexpr const Action* actionOnKey(Stage stage, std::string_view key) {
+constexpr const Action* actionOnKey(Stage stage, tui::Key key) {
   for (const Action& a : actions)
     if (a.stage == stage && a.key == key) return &a;
   return nullptr;

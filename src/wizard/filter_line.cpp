@@ -7,8 +7,7 @@
 namespace wizard {
 
 bool showsFilterLine(const model& m) {
-  const bool listStage = isChoiceStage(m.stage) || m.stage == stageBackups || m.stage == stageProposals;
-  return listStage && (m.filter.typing || filtering(m.filter));
+  return isRowStage(m.stage) && (m.filter.typing || filtering(m.filter));
 }
 
 void appendFilterLine(const model& m, std::string& out) {

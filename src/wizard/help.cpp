@@ -6,6 +6,7 @@
 
 #include "text/text.hpp"
 #include "wizard/actions.hpp"
+#include "wizard/geometry.hpp"
 #include "wizard/glyphs.hpp"
 #include "wizard/keys.hpp"
 
@@ -22,13 +23,13 @@ std::vector<entry> entriesOf(Stage stage, Glyphs glyphs) {
   std::vector<entry> entries;
   for (const KeyBinding& b : keyBindings()) {
     if (!holds(b.stages, stage)) continue;
-    if (!b.requests) {
+    if (b.takes != Takes::requests) {
       entries.push_back({ownText(b.label, glyphs), ownText(b.help, glyphs)});
       continue;
     }
     for (const Action& a : actions)
       if (a.stage == stage)
-        entries.push_back({ownText(a.key == "enter" ? "Enter" : a.key, glyphs), ownText(a.help, glyphs)});
+        entries.push_back({ownText(keyLabel(a.key), glyphs), ownText(a.help, glyphs)});
   }
   return entries;
 }
@@ -53,7 +54,7 @@ std::vector<std::string> helpLines(const model& m) {
   int column = 0;
   for (const entry& e : entries) column = std::max(column, text::width(e.label));
   column += 2;
-  const int width = m.width > 0 ? m.width : 80;
+  const int width = screenWidth(m.width);
   // The descriptions wrap in their column; on a very narrow screen they
   // still get a few cells, and the terminal cuts what is left.
   const int room = std::max(width - 2 - column, 10);
@@ -69,25 +70,24 @@ std::vector<std::string> helpLines(const model& m) {
   return lines;
 }
 
-// The header above, an empty line and the closing hint below.
-int helpPage(const model& m) { return std::max(m.height - 5, 1); }
+int helpPage(const model& m) { return std::max(m.height - linesBesideHelp, 1); }
 
-Cmd helpKey(model& m, const tui::KeyEvent& key) {
-  if (keyIs(key, tui::KeyKind::ctrlC)) return tui::Quit{};
+Cmd helpKey(model& m, const tui::KeyEvent& event) {
+  const tui::Key key = event.key;
+  if (key == ctrlCKey) return tui::Quit{};
   const int count = static_cast<int>(helpLines(m).size());
   const int page = helpPage(m);
-  const bool up = keyIs(key, tui::KeyKind::up) || keyIsCharacter(key, 'k');
-  const bool down = keyIs(key, tui::KeyKind::down) || keyIsCharacter(key, 'j');
-  const bool scrolls = up || down || keyIs(key, tui::KeyKind::pageUp) || keyIs(key, tui::KeyKind::pageDown) ||
-                       keyIs(key, tui::KeyKind::home) || keyIs(key, tui::KeyKind::end);
+  const bool up = key == upKey || key == tui::character('k');
+  const bool down = key == downKey || key == tui::character('j');
+  const bool scrolls = up || down || key == pageUpKey || key == pageDownKey || key == homeKey || key == endKey;
   if (count > page && scrolls) {
     const int last = count - page;
     int scroll = scrollOf(m, count);
     if (up) scroll -= 1;
     else if (down) scroll += 1;
-    else if (keyIs(key, tui::KeyKind::pageUp)) scroll -= page;
-    else if (keyIs(key, tui::KeyKind::pageDown)) scroll += page;
-    else if (keyIs(key, tui::KeyKind::home)) scroll = 0;
+    else if (key == pageUpKey) scroll -= page;
+    else if (key == pageDownKey) scroll += page;
+    else if (key == homeKey) scroll = 0;
     else scroll = last;
     m.helpScroll = std::clamp(scroll, 0, last);
     return {};

@@ -1,5 +1,5 @@
-// Every key of every stage. Stages 0 to 9 go by the key's name, the device-name
-// entry by its kind.
+// Every key of every stage, one table of key values. The device-name entry
+// takes text, typed or pasted, where the other stages take keys.
 #include "wizard/keys.hpp"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "text/text.hpp"
 #include "wizard/actions.hpp"
 #include "wizard/help.hpp"
@@ -15,15 +16,6 @@
 
 namespace wizard {
 namespace {
-
-// The key the action table names for `k`: "enter", or the character typed.
-std::string_view actionKeyOf(const tui::KeyEvent& k) {
-  if (keyIs(k, tui::KeyKind::enter)) return "enter";
-  if (keyIs(k, tui::KeyKind::runes) && k.runes.size() == 1) return k.runes;
-  return {};
-}
-
-constexpr std::size_t maxDeviceName = 48;
 
 // What a key that starts a job may change, taken before it changes it.
 jobOrigin originOf(const model& m) {
@@ -254,7 +246,7 @@ Cmd request(model& m, const tui::KeyEvent& key) {
   if (!m.errorText.empty()) return {};
   // A diff is accepted only when its target still holds what it was made from.
   if (m.stage == stageProposalDiff && !acceptsProposal(m.proposalStatus)) return {};
-  return quitWith(m, *actionOnKey(m.stage, actionKeyOf(key)));
+  return quitWith(m, *actionOnKey(m.stage, key.key));
 }
 
 bool allowedInName(char c, const std::string& name) {
@@ -267,7 +259,7 @@ bool allowedInName(char c, const std::string& name) {
 // cursor was on there.
 void arrived(model& m, Stage was, std::string place) {
   m.filter = {};
-  if (isChoiceStage(was) || was == stageBackups || was == stageProposals) m.places[was] = std::move(place);
+  if (isRowStage(was)) m.places[was] = std::move(place);
   if (m.stage < was && isChoiceStage(m.stage)) placeCursor(m);
 }
 
@@ -278,74 +270,44 @@ void typeIntoFilter(model& m, std::string_view typed) {
 }
 
 // While a filter is typed every character is text, the space bar too; the
-// arrows still move, Enter keeps the filter and Escape clears it.
-Cmd filterKey(model& m, const tui::KeyEvent& key) {
-  switch (key.kind) {
-    case tui::KeyKind::runes:
-      if (key.alt) return {};
-      typeIntoFilter(m, printable(key.runes));
-      return {};
-    case tui::KeyKind::space:
-      typeIntoFilter(m, " ");
-      return {};
-    case tui::KeyKind::backspace:
-    case tui::KeyKind::del:
-      filterRows(m, withoutLastCharacter(m.filter.text));
-      return {};
-    case tui::KeyKind::enter:
-      m.filter.typing = false;
-      return {};
-    case tui::KeyKind::escape:
-      m.filter.typing = false;
-      filterRows(m, "");
-      return {};
-    case tui::KeyKind::up:
-      moveRow(m, -1);
-      return {};
-    case tui::KeyKind::down:
-      moveRow(m, 1);
-      return {};
-    case tui::KeyKind::ctrlC:
-      return tui::Quit{};
-    default:
-      return {};
+// arrows still move, Enter keeps the filter and Escape clears it. Alt chords
+// are no text and no key here, as everywhere.
+Cmd filterKey(model& m, const tui::KeyEvent& event) {
+  const tui::Key key = event.key;
+  if (key == tui::character(key.codepoint) || key.kind == tui::KeyKind::paste) {
+    typeIntoFilter(m, printable(event.runes));
+  } else if (key == spaceKey) {
+    typeIntoFilter(m, " ");
+  } else if (key == backspaceKey || key == deleteKey) {
+    filterRows(m, withoutLastCharacter(m.filter.text));
+  } else if (key == enterKey) {
+    m.filter.typing = false;
+  } else if (key == escapeKey) {
+    m.filter.typing = false;
+    filterRows(m, "");
+  } else if (key == upKey) {
+    moveRow(m, -1);
+  } else if (key == downKey) {
+    moveRow(m, 1);
+  } else if (key == ctrlCKey) {
+    return tui::Quit{};
   }
+  return {};
 }
 
-// The stages and what the keys match.
-constexpr StageSet choiceStages = stagesOf({stagePreset, stageSections, stageConfigs, stageKernel, stageFlatpaks});
-constexpr StageSet listStages = stagesOf({stageBackups, stageProposals});
-constexpr StageSet rowStages = choiceStages | listStages;
-constexpr StageSet previewStages = stagesOf({stagePreview, stageBackupPreview, stageProposalDiff});
+// Where the one-letter keys are keys, not text: every stage but the name entry.
 constexpr StageSet keyStages = rowStages | previewStages;
 constexpr StageSet allStages = keyStages | stagesOf({stageDeviceName});
+constexpr StageSet nameStage = stagesOf({stageDeviceName});
 
-bool isUp(Stage, const tui::KeyEvent& k) { return keyIs(k, tui::KeyKind::up) || keyIsCharacter(k, 'k'); }
-bool isDown(Stage, const tui::KeyEvent& k) { return keyIs(k, tui::KeyKind::down) || keyIsCharacter(k, 'j'); }
-bool isPage(Stage, const tui::KeyEvent& k) { return keyIs(k, tui::KeyKind::pageUp) || keyIs(k, tui::KeyKind::pageDown); }
-bool isEnd(Stage, const tui::KeyEvent& k) { return keyIs(k, tui::KeyKind::home) || keyIs(k, tui::KeyKind::end); }
-template <tui::KeyKind Kind>
-bool kindIs(Stage, const tui::KeyEvent& k) { return keyIs(k, Kind); }
-template <char C>
-bool characterIs(Stage, const tui::KeyEvent& k) { return keyIsCharacter(k, C); }
-bool isHelp(Stage, const tui::KeyEvent& k) { return keyIsCharacter(k, '?') || keyIs(k, tui::KeyKind::f1); }
-bool isRequest(Stage s, const tui::KeyEvent& k) { return actionOnKey(s, actionKeyOf(k)) != nullptr; }
-bool isText(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::runes; }
-bool isErase(Stage, const tui::KeyEvent& k) {
-  return k.kind == tui::KeyKind::backspace || k.kind == tui::KeyKind::del;
-}
-bool isEnterKind(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::enter; }
-bool isEscapeKind(Stage, const tui::KeyEvent& k) { return k.kind == tui::KeyKind::escape; }
-
-using tui::KeyKind;
 
 Cmd quit(model&, const tui::KeyEvent&) { return tui::Quit{}; }
 Cmd up(model& m, const tui::KeyEvent&) { return moveRow(m, -1), Cmd{}; }
 Cmd down(model& m, const tui::KeyEvent&) { return moveRow(m, 1), Cmd{}; }
-Cmd rowPage(model& m, const tui::KeyEvent& k) { return rowPageKey(m, k.kind), Cmd{}; }
+Cmd rowPage(model& m, const tui::KeyEvent& k) { return rowPageKey(m, k.key.kind), Cmd{}; }
 Cmd lineUpKey(model& m, const tui::KeyEvent&) { return lineUp(m), Cmd{}; }
 Cmd lineDownKey(model& m, const tui::KeyEvent&) { return lineDown(m), Cmd{}; }
-Cmd linePage(model& m, const tui::KeyEvent& k) { return linePageKey(m, k.kind), Cmd{}; }
+Cmd linePage(model& m, const tui::KeyEvent& k) { return linePageKey(m, k.key.kind), Cmd{}; }
 Cmd tick(model& m, const tui::KeyEvent&) { return toggle(m), Cmd{}; }
 Cmd next(model& m, const tui::KeyEvent&) { return choiceNext(m); }
 Cmd choiceEsc(model& m, const tui::KeyEvent&) { return choiceBack(m); }
@@ -363,8 +325,7 @@ Cmd backups(model& m, const tui::KeyEvent&) { return previewTo(m, stageBackups);
 Cmd startFilter(model& m, const tui::KeyEvent&) {
   // Nothing to filter: a list in its message's place would take the typed
   // keys unseen.
-  const bool listStage = m.stage == stageBackups || m.stage == stageProposals;
-  if (m.rows.empty() || (listStage && !m.errorText.empty())) return {};
+  if (m.rows.empty() || (isListStage(m.stage) && !m.errorText.empty())) return {};
   m.filter.typing = true;
   // The rows' labels and ids are folded once, as the filter opens, so that
   // every key typed into it only looks them up.
@@ -395,7 +356,7 @@ Cmd enterName(model& m, const tui::KeyEvent&) {
     return {};
   }
   m.selection.Name = m.deviceName;
-  return quitWith(m, *actionOnKey(stageDeviceName, "enter"));
+  return quitWith(m, *actionOnKey(stageDeviceName, enterKey));
 }
 Cmd leaveName(model& m, const tui::KeyEvent&) {
   m.stage = *backStage(m.stage);
@@ -403,46 +364,65 @@ Cmd leaveName(model& m, const tui::KeyEvent&) {
   return {};
 }
 
+using tui::character;
+
 const KeyBinding bindings[] = {
-    {rowStages, "↑ k", "row up", isUp, up},
-    {rowStages, "↓ j", "row down", isDown, down},
-    {rowStages, "PgUp PgDn", "a page up or down", isPage, rowPage},
-    {rowStages, "Home End", "first or last row", isEnd, rowPage},
-    {previewStages, "↑ k", "scroll up a line", isUp, lineUpKey},
-    {previewStages, "↓ j", "scroll down a line", isDown, lineDownKey},
-    {previewStages, "PgUp PgDn", "scroll a page", isPage, linePage},
-    {previewStages, "Home End", "top or end of the text", isEnd, linePage},
-    {stagesOf({stagePreset}), "Space", "load the preset under the cursor", kindIs<KeyKind::space>, tick},
-    {stagesOf({stageSections, stageConfigs, stageFlatpaks}), "Space", "tick or untick the row", kindIs<KeyKind::space>, tick},
-    {stagesOf({stageKernel}), "Space", "tick the row; one kernel and one bootloader at a time", kindIs<KeyKind::space>, tick},
-    {stagesOf({stagePreset}), "Enter", "take the preset, next stage", kindIs<KeyKind::enter>, next},
-    {stagesOf({stageSections, stageConfigs, stageKernel}), "Enter", "next stage", kindIs<KeyKind::enter>, next},
-    {stagesOf({stageFlatpaks}), "Enter", "show the final preview", kindIs<KeyKind::enter>, next},
-    {stagesOf({stageBackups}), "Enter", "preview restoring the backup", kindIs<KeyKind::enter>, listEnter},
-    {stagesOf({stageProposals}), "Enter", "show the update's diff", kindIs<KeyKind::enter>, listEnter},
-    {stagesOf({stageSections, stageConfigs, stageKernel, stageFlatpaks}), "Esc", "previous stage", kindIs<KeyKind::escape>, choiceEsc},
-    {listStages, "Esc", "back to the final preview", kindIs<KeyKind::escape>, listEsc},
-    {stagesOf({stagePreview}), "Esc", "back to the choices", kindIs<KeyKind::escape>, previewEsc},
-    {stagesOf({stageBackupPreview}), "Esc", "back to the config backups", kindIs<KeyKind::escape>, previewEsc},
-    {stagesOf({stageProposalDiff}), "Esc", "back to the pending updates", kindIs<KeyKind::escape>, previewEsc},
-    {rowStages, "/", "filter the rows", characterIs<'/'>, startFilter},
-    {stagesOf({stagePreview}), "n", "save as a device preset", characterIs<'n'>, saveDevice},
-    {stagesOf({stagePreview}), "p", "pending config updates", characterIs<'p'>, pending},
-    {stagesOf({stagePreview}), "u", "config backups", characterIs<'u'>, backups},
-    {previewStages, "", "", isRequest, request, false, true},
-    {stagesOf({stageDeviceName}), "a-z 0-9 - _", "type the name", isText, typeName},
-    {stagesOf({stageDeviceName}), "Backspace", "erase the last character", isErase, eraseName},
-    {stagesOf({stageDeviceName}), "Enter", "save the device preset", isEnterKind, enterName},
-    {stagesOf({stageDeviceName}), "Esc", "back to the final preview", isEscapeKind, leaveName},
-    {keyStages, "? F1", "this help", isHelp, openHelp},
-    {stagesOf({stageDeviceName}), "F1", "this help", kindIs<KeyKind::f1>, openHelp},
-    {keyStages, "q", "cancel without saving", characterIs<'q'>, quit, true},
-    {allStages, "Ctrl+C", "cancel without saving", kindIs<KeyKind::ctrlC>, quit, true},
+    {rowStages, "↑ k", "row up", {upKey, character('k')}, up},
+    {rowStages, "↓ j", "row down", {downKey, character('j')}, down},
+    {rowStages, "PgUp PgDn", "a page up or down", {pageUpKey, pageDownKey}, rowPage},
+    {rowStages, "Home End", "first or last row", {homeKey, endKey}, rowPage},
+    {previewStages, "↑ k", "scroll up a line", {upKey, character('k')}, lineUpKey},
+    {previewStages, "↓ j", "scroll down a line", {downKey, character('j')}, lineDownKey},
+    {previewStages, "PgUp PgDn", "scroll a page", {pageUpKey, pageDownKey}, linePage},
+    {previewStages, "Home End", "top or end of the text", {homeKey, endKey}, linePage},
+    {stagesOf({stagePreset}), "Space", "load the preset under the cursor", {spaceKey}, tick},
+    {stagesOf({stageSections, stageConfigs, stageFlatpaks}), "Space", "tick or untick the row", {spaceKey}, tick},
+    {stagesOf({stageKernel}), "Space", "tick the row; one kernel and one bootloader at a time", {spaceKey}, tick},
+    {stagesOf({stagePreset}), "Enter", "take the preset, next stage", {enterKey}, next},
+    {stagesOf({stageSections, stageConfigs, stageKernel}), "Enter", "next stage", {enterKey}, next},
+    {stagesOf({stageFlatpaks}), "Enter", "show the final preview", {enterKey}, next},
+    {stagesOf({stageBackups}), "Enter", "preview restoring the backup", {enterKey}, listEnter},
+    {stagesOf({stageProposals}), "Enter", "show the update's diff", {enterKey}, listEnter},
+    {stagesOf({stageSections, stageConfigs, stageKernel, stageFlatpaks}), "Esc", "previous stage", {escapeKey}, choiceEsc},
+    {listStages, "Esc", "back to the final preview", {escapeKey}, listEsc},
+    {stagesOf({stagePreview}), "Esc", "back to the choices", {escapeKey}, previewEsc},
+    {stagesOf({stageBackupPreview}), "Esc", "back to the config backups", {escapeKey}, previewEsc},
+    {stagesOf({stageProposalDiff}), "Esc", "back to the pending updates", {escapeKey}, previewEsc},
+    {rowStages, "/", "filter the rows", {character('/')}, startFilter},
+    {stagesOf({stagePreview}), "n", "save as a device preset", {character('n')}, saveDevice},
+    {stagesOf({stagePreview}), "p", "pending config updates", {character('p')}, pending},
+    {stagesOf({stagePreview}), "u", "config backups", {character('u')}, backups},
+    {previewStages, "", "", {}, request, false, Takes::requests},
+    {nameStage, "a-z 0-9 - _", "type the name", {}, typeName, false, Takes::text},
+    // Alt plays no part in editing the name, as it plays none in typing it.
+    {nameStage, "Backspace", "erase the last character",
+     {backspaceKey, deleteKey, tui::alt(backspaceKey), tui::alt(deleteKey)}, eraseName},
+    {nameStage, "Enter", "save the device preset", {enterKey}, enterName},
+    {nameStage, "Esc", "back to the final preview", {escapeKey}, leaveName},
+    {keyStages, "? F1", "this help", {character('?'), f1Key}, openHelp},
+    {nameStage, "F1", "this help", {f1Key}, openHelp},
+    {keyStages, "q", "cancel without saving", {character('q')}, quit, true},
+    {allStages, "Ctrl+C", "cancel without saving", {ctrlCKey}, quit, true},
 };
 
-const KeyBinding* bindingFor(Stage stage, const tui::KeyEvent& key) {
+bool isText(const tui::Key& key) {
+  if (key.kind == tui::KeyKind::paste) return true;
+  return key.kind == tui::KeyKind::character &&
+         (key.modifiers == tui::Modifiers::none || key.modifiers == tui::Modifiers::alt);
+}
+
+bool takes(const KeyBinding& b, Stage stage, const tui::Key& key) {
+  switch (b.takes) {
+    case Takes::listed: return b.keys.has(key);
+    case Takes::text: return isText(key);
+    case Takes::requests: return actionOnKey(stage, key) != nullptr;
+  }
+  return false;
+}
+
+const KeyBinding* bindingFor(Stage stage, const tui::Key& key) {
   for (const KeyBinding& b : bindings)
-    if (holds(b.stages, stage) && b.matches(stage, key)) return &b;
+    if (holds(b.stages, stage) && takes(b, stage, key)) return &b;
   return nullptr;
 }
 
@@ -450,19 +430,20 @@ const KeyBinding* bindingFor(Stage stage, const tui::KeyEvent& key) {
 
 std::span<const KeyBinding> keyBindings() { return bindings; }
 
-bool keyIs(const tui::KeyEvent& key, tui::KeyKind kind) { return key.kind == kind && !key.alt && !key.paste; }
-
-bool keyIsCharacter(const tui::KeyEvent& key, char c) {
-  return keyIs(key, tui::KeyKind::runes) && key.runes.size() == 1 && key.runes[0] == c;
+std::string keyLabel(const tui::Key& key) {
+  if (key == enterKey) return "Enter";
+  std::string label;
+  base::utf8::append(label, key.codepoint);
+  return label;
 }
 
 Cmd pressKey(model& m, const tui::KeyEvent& key) {
   if (m.help) return helpKey(m, key);
   if (m.filter.typing) return filterKey(m, key);
-  const KeyBinding* binding = bindingFor(m.stage, key);
+  const KeyBinding* binding = bindingFor(m.stage, key.key);
   // While a job loads, only the quit keys act, and Escape, which cancels it.
   if (m.loading && !(binding && binding->whileLoading)) {
-    return keyIs(key, tui::KeyKind::escape) && m.origin ? cancelLoading(m) : Cmd{};
+    return key.key == escapeKey && m.origin ? cancelLoading(m) : Cmd{};
   }
   if (!binding) return {};
   const Stage was = m.stage;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/text.hpp"
+#include "wizard/geometry.hpp"
 #include "wizard/glyphs.hpp"
 
 namespace wizard {
@@ -14,8 +15,6 @@ constexpr std::string_view separator = " · ";
 constexpr std::string_view margin = "  ";
 // The hint that stays when not every hint can: the way to all of them.
 constexpr std::string_view helpHint = "? help";
-// The header's lines above every page.
-constexpr int headerLines = 3;
 
 std::vector<std::string_view> linesOf(std::string_view block) {
   std::vector<std::string_view> lines;

@@ -6,6 +6,7 @@
 
 #include "records/offers.hpp"
 #include "text/text.hpp"
+#include "wizard/geometry.hpp"
 
 namespace wizard {
 
@@ -85,13 +86,11 @@ void filterRows(model& m, std::string typed) {
   if (shown.positionOf(m.cursor) < 0 && shown.count() > 0) m.cursor = shown.at(0);
 }
 
-int pageHeight(const model& m) { return std::max(m.height - 10, 5); }
+int pageHeight(const model& m) { return std::max(m.height - linesBesidePage, smallestPage); }
 
 std::shared_ptr<const wrappedLines> previewWrapped(const model& m) {
-  int w = m.width;
-  if (w == 0) w = 80;
-  if (w < 10) w = 10;
-  return m.preview.wrapped(w - 4);
+  const int width = std::max(screenWidth(m.width), narrowestWidth);
+  return m.preview.wrapped(width - previewMargins);
 }
 
 void keepScrollInside(model& m) {

@@ -51,6 +51,9 @@ struct jobOrigin {
   bool operator==(const jobOrigin&) const = default;
 };
 
+// The longest device preset name, in characters; each of them is one byte.
+inline constexpr std::size_t maxDeviceName = 48;
+
 struct model {
   std::string repo;
   records::catalog catalog;

@@ -4,22 +4,17 @@
 #include <memory>
 
 #include "text/text.hpp"
+#include "wizard/geometry.hpp"
 
 namespace wizard {
 namespace {
-
-bool isPreview(Stage stage) {
-  return stage == stagePreview || stage == stageBackupPreview || stage == stageProposalDiff;
-}
-
-bool isList(Stage stage) { return stage != stageDeviceName && !isPreview(stage); }
 
 }  // namespace
 
 std::string pagePosition(const model& m) {
   if (m.loading) return {};
   const auto page = static_cast<std::size_t>(pageHeight(m));
-  if (isPreview(m.stage)) {
+  if (isPreviewStage(m.stage)) {
     const std::shared_ptr<const wrappedLines> lines = previewWrapped(m);
     const auto scroll = static_cast<std::size_t>(std::max(m.scroll, 0));
     // Whether it fits is known from the top of the text; only a text longer
@@ -31,8 +26,8 @@ std::string pagePosition(const model& m) {
     return ownText(std::to_string(scroll + 1) + "–" + std::to_string(last) + " of " + std::to_string(total),
                    m.glyphs);
   }
-  // Stages 6 and 8 show an error in place of their rows.
-  const bool listShown = isList(m.stage) && ((m.stage != stageBackups && m.stage != stageProposals) || m.errorText.empty());
+  // The backend's lists show an error in place of their rows.
+  const bool listShown = isRowStage(m.stage) && (!isListStage(m.stage) || m.errorText.empty());
   if (listShown && m.rows.size() > page) {
     const int row = std::clamp(m.cursor, 0, static_cast<int>(m.rows.size()) - 1) + 1;
     return "row " + std::to_string(row) + " of " + std::to_string(m.rows.size());
@@ -41,7 +36,7 @@ std::string pagePosition(const model& m) {
 }
 
 int positionPadding(const std::string& position, int usedCells, int width) {
-  const int room = (width > 0 ? width : 80) - 2 - usedCells - text::width(position);
+  const int room = screenWidth(width) - 2 - usedCells - text::width(position);
   return room < 2 ? -1 : room;
 }
 

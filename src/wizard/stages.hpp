@@ -2,6 +2,8 @@
 // The wizard's stages, numbered in the order the screens come, and the moves
 // between them: where Enter leads from a choice stage and where Escape leads
 // back from each stage.
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -26,8 +28,30 @@ inline constexpr int stageCount = 11;
 // The header title of `stage`.
 std::string_view stageTitle(Stage stage);
 
+// A set of stages, one bit each.
+using StageSet = std::uint16_t;
+constexpr StageSet stagesOf(std::initializer_list<Stage> stages) {
+  StageSet set = 0;
+  for (Stage s : stages) set = static_cast<StageSet>(set | (1u << s));
+  return set;
+}
+constexpr bool holds(StageSet set, Stage stage) { return (set >> stage) & 1u; }
+
 // The five choice stages, where the selection is composed.
-constexpr bool isChoiceStage(Stage stage) { return stage >= stagePreset && stage <= stageFlatpaks; }
+inline constexpr StageSet choiceStages =
+    stagesOf({stagePreset, stageSections, stageConfigs, stageKernel, stageFlatpaks});
+// The lists the backend gives: the config backups and the pending updates.
+// They load with a job, and may show an error in place of their rows.
+inline constexpr StageSet listStages = stagesOf({stageBackups, stageProposals});
+// The stages whose body is rows under a cursor, which a filter can narrow.
+inline constexpr StageSet rowStages = choiceStages | listStages;
+// The stages whose body is a text that scrolls: the plan, a restore plan, a diff.
+inline constexpr StageSet previewStages = stagesOf({stagePreview, stageBackupPreview, stageProposalDiff});
+
+constexpr bool isChoiceStage(Stage stage) { return holds(choiceStages, stage); }
+constexpr bool isListStage(Stage stage) { return holds(listStages, stage); }
+constexpr bool isRowStage(Stage stage) { return holds(rowStages, stage); }
+constexpr bool isPreviewStage(Stage stage) { return holds(previewStages, stage); }
 
 // Where Enter leads from a choice stage: the next one, and from the last the
 // final preview.

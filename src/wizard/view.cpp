@@ -11,6 +11,7 @@
 
 #include "text/text.hpp"
 #include "wizard/diff_colours.hpp"
+#include "wizard/geometry.hpp"
 #include "wizard/glyphs.hpp"
 #include "wizard/help.hpp"
 #include "wizard/layout.hpp"
@@ -22,14 +23,12 @@ namespace {
 constexpr std::string_view accent = "\x1b[38;2;157;143;217m";
 constexpr std::string_view reset = "\x1b[0m";
 
-// Rows or preview lines shown at once.
-
 void appendHeader(const model& m, std::string& out) {
-  out.append(accent).append("  Ombrel");
+  out.append(accent).append(programTitle);
   // Where the page is, right of the name, or on the empty line when the
   // screen is too narrow for both.
   const std::string position = pagePosition(m);
-  const int padding = position.empty() ? -1 : positionPadding(position, 8, m.width);
+  const int padding = position.empty() ? -1 : positionPadding(position, static_cast<int>(programTitle.size()), m.width);
   if (padding >= 0) out.append(reset).append(static_cast<std::size_t>(padding), ' ').append(position);
   out.append("\n").append(reset);
   out.append("  ").append(stageTitle(m.stage));
@@ -44,7 +43,7 @@ constexpr std::string_view nothingToListHints = "\n  Esc back · q cancel\n";
 
 void appendDeviceName(const model& m, std::string& out) {
   out.append("  Name: ").append(m.deviceName).append("_\n\n");
-  out.append("  Up to 48 lowercase letters, digits, hyphens or underscores.\n");
+  out.append("  Up to ").append(std::to_string(maxDeviceName)).append(" lowercase letters, digits, hyphens or underscores.\n");
   out.append("  Saves your selection locally. Existing names ask before replacement.\n\n");
   out.append(fitHints(ownText(deviceNameHints, m.glyphs), m.width));
   out.append("  ").append(m.errorText).append("\n");
@@ -97,9 +96,9 @@ void appendPreview(const model& m, std::string& out) {
   if (!m.errorText.empty()) out.append("  ").append(m.errorText).append("\n");
 }
 
-// Stages 6 and 8 while their list loads, after it failed, or when it is empty.
+// The backend's lists while they load, after they failed, or when empty.
 bool hasNothingToList(const model& m) {
-  return (m.stage == stageBackups || m.stage == stageProposals) &&
+  return isListStage(m.stage) &&
          (m.loading || m.rows.empty() || !m.errorText.empty());
 }
 
@@ -175,7 +174,7 @@ void appendList(const model& m, std::string& out) {
 }  // namespace
 
 std::string_view stageHints(const model& m) {
-  if (m.stage == stagePreview || m.stage == stageBackupPreview || m.stage == stageProposalDiff) return previewHints(m);
+  if (isPreviewStage(m.stage)) return previewHints(m);
   if (m.stage == stageDeviceName) return deviceNameHints;
   if (hasNothingToList(m)) return nothingToListHints;
   return listHints(m.stage);
@@ -189,7 +188,7 @@ std::string View(const model& m) {
     appendHelp(m, out);
   } else if (m.stage == stageDeviceName) {
     appendDeviceName(m, out);
-  } else if (m.stage == stagePreview || m.stage == stageBackupPreview || m.stage == stageProposalDiff) {
+  } else if (isPreviewStage(m.stage)) {
     appendPreview(m, out);
   } else if (hasNothingToList(m)) {
     appendNothingToList(m, out);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.hpp"
+
 #include <string>
 #include <vector>
 
@@ -9,38 +11,22 @@ namespace tui {
 
 // Readable failures: gtest finds this through the argument's namespace.
 void PrintTo(const KeyEvent& e, std::ostream* os) {
-  *os << "{name=\"" << e.name << "\" kind=" << static_cast<int>(e.kind) << " runes=\"" << e.runes
-      << "\" alt=" << e.alt << " paste=" << e.paste << "}";
+  *os << "{name=\"" << e.name << "\" kind=" << static_cast<int>(e.key.kind) << " codepoint=" << static_cast<std::uint32_t>(e.key.codepoint)
+      << " modifiers=" << static_cast<int>(e.key.modifiers) << " runes=\"" << e.runes << "\"}";
 }
 
 namespace {
 
-KeyEvent key(KeyKind kind, std::string name) {
-  KeyEvent e;
-  e.kind = kind;
-  e.name = std::move(name);
-  return e;
-}
+KeyEvent key(KeyKind kind, std::string name) { return {keyOf(kind), "", std::move(name)}; }
 
-KeyEvent chars(std::string text) {
-  KeyEvent e;
-  e.runes = text;
-  e.name = std::move(text);
-  return e;
-}
+// A Ctrl chord or another modified key, which types nothing.
+KeyEvent chord(Key k, std::string name) { return {k, "", std::move(name)}; }
 
-KeyEvent alt(KeyEvent e) {
-  e.alt = true;
-  e.name = "alt+" + e.name;
-  return e;
-}
+KeyEvent chars(std::string text) { return {character(base::utf8::decode(text).point), text, text}; }
 
-KeyEvent paste(std::string text) {
-  KeyEvent e = chars(text);
-  e.paste = true;
-  e.name = "[" + text + "]";
-  return e;
-}
+KeyEvent alt(KeyEvent e) { return {tui::alt(e.key), e.runes, "alt+" + e.name}; }
+
+KeyEvent paste(std::string text) { return {keyOf(KeyKind::paste), text, "[" + text + "]"}; }
 
 // Feeds each chunk as a separate read; flushes at the end when asked, as the
 // runtime does after a pause.
@@ -76,9 +62,15 @@ TEST(Decoder, KeysFromBytes) {
       {"DEL is backspace", {"\x7f"}, {key(KeyKind::backspace, "backspace")}},
       {"BS is backspace", {"\x08"}, {key(KeyKind::backspace, "backspace")}},
       {"delete", {"\x1b[3~"}, {key(KeyKind::del, "delete")}},
-      {"ctrl+c", {"\x03"}, {key(KeyKind::ctrlC, "ctrl+c")}},
+      {"ctrl+c", {"\x03"}, {chord(ctrl('c'), "ctrl+c")}},
       {"tab", {"\t"}, {key(KeyKind::tab, "tab")}},
-      {"other ctrl chords", {"\x01\x1a"}, {key(KeyKind::control, "ctrl+a"), key(KeyKind::control, "ctrl+z")}},
+      {"other ctrl chords", {"\x01\x1a"}, {chord(ctrl('a'), "ctrl+a"), chord(ctrl('z'), "ctrl+z")}},
+      {"ctrl chords without a letter", {std::string("\x00\x1c\x1d\x1e\x1f", 5)},
+       {chord(ctrl('@'), "ctrl+@"), chord(ctrl('\\'), "ctrl+\\"), chord(ctrl(']'), "ctrl+]"), chord(ctrl('^'), "ctrl+^"),
+        chord(ctrl('_'), "ctrl+_")}},
+      {"alt with a ctrl chord", {"\x1b\x1a"}, {chord(tui::alt(ctrl('z')), "alt+ctrl+z")}},
+      {"alt with backspace", {"\x1b\x7f"}, {chord(tui::alt(keyOf(KeyKind::backspace)), "alt+backspace")}},
+      {"insert", {"\x1b[2~"}, {key(KeyKind::insert, "insert")}},
       {"arrows, CSI form",
        {"\x1b[A\x1b[B\x1b[C\x1b[D"},
        {up, key(KeyKind::down, "down"), key(KeyKind::right, "right"), key(KeyKind::left, "left")}},
@@ -135,7 +127,7 @@ TEST(Decoder, KeysFromBytes) {
       {"ESC before bytes no character begins with is not lost in a pause",
        {"\x1b\xed\xa0"},
        {key(KeyKind::escape, "esc")}},
-      {"shift+tab", {"\x1b[Z"}, {key(KeyKind::control, "shift+tab")}},
+      {"shift+tab", {"\x1b[Z"}, {chord(shift(keyOf(KeyKind::tab)), "shift+tab")}},
       {"keypad enter in application mode", {"\x1bOM"}, {enter}},
       {"keypad keys in application mode are their characters",
        {"\x1bOp\x1bOy\x1bOj\x1bOm\x1bOn\x1bOX"},

@@ -67,7 +67,7 @@ TEST(Help, FinalPreviewListsEveryRequest) {
   const std::string screen = View(m);
   for (const Action& a : actions) {
     if (a.stage != stagePreview) continue;
-    const std::string label = a.key == "enter" ? "Enter" : std::string(a.key);
+    const std::string label = a.key == enterKey ? "Enter" : std::string(1, static_cast<char>(a.key.codepoint));
     SCOPED_TRACE(label);
     EXPECT_NE(screen.find("\n  " + label + std::string(11 - label.size(), ' ') + std::string(a.help) + "\n"),
               std::string::npos)

@@ -1,42 +1,58 @@
 #pragma once
-// Key events as the decoder makes them, by name.
+// Key events as the decoder makes them, from their names.
 #include <string>
 
+#include "base/utf8.hpp"
 #include "tui/events.hpp"
 
 namespace wizard::sample {
 
+// "enter", "ctrl+c", "alt+x", "q", ... A text of several characters is one
+// event that holds them all, as a program other than the decoder may send:
+// it types them, and is no key of any table.
 inline tui::KeyEvent key(std::string name) {
+  struct Named {
+    const char* name;
+    tui::KeyKind kind;
+  };
+  static constexpr Named kinds[] = {
+      {" ", tui::KeyKind::space},       {"enter", tui::KeyKind::enter},      {"esc", tui::KeyKind::escape},
+      {"up", tui::KeyKind::up},         {"down", tui::KeyKind::down},        {"left", tui::KeyKind::left},
+      {"right", tui::KeyKind::right},   {"backspace", tui::KeyKind::backspace}, {"delete", tui::KeyKind::del},
+      {"tab", tui::KeyKind::tab},       {"pgup", tui::KeyKind::pageUp},      {"pgdown", tui::KeyKind::pageDown},
+      {"home", tui::KeyKind::home},     {"end", tui::KeyKind::end},          {"f1", tui::KeyKind::f1},
+      {"insert", tui::KeyKind::insert},
+  };
   tui::KeyEvent k;
   k.name = name;
-  if (name == " ") k.kind = tui::KeyKind::space;
-  else if (name == "enter") k.kind = tui::KeyKind::enter;
-  else if (name == "esc") k.kind = tui::KeyKind::escape;
-  else if (name == "up") k.kind = tui::KeyKind::up;
-  else if (name == "down") k.kind = tui::KeyKind::down;
-  else if (name == "left") k.kind = tui::KeyKind::left;
-  else if (name == "backspace") k.kind = tui::KeyKind::backspace;
-  else if (name == "delete") k.kind = tui::KeyKind::del;
-  else if (name == "ctrl+c") k.kind = tui::KeyKind::ctrlC;
-  else if (name == "tab") k.kind = tui::KeyKind::tab;
-  else if (name == "pgup") k.kind = tui::KeyKind::pageUp;
-  else if (name == "pgdown") k.kind = tui::KeyKind::pageDown;
-  else if (name == "home") k.kind = tui::KeyKind::home;
-  else if (name == "end") k.kind = tui::KeyKind::end;
-  else if (name == "f1") k.kind = tui::KeyKind::f1;
-  else if (name.starts_with("alt+")) {
-    k.alt = true;
-    k.runes = name.substr(4);
-  } else {
-    k.runes = name;
+  std::string rest = name;
+  bool alt = false;
+  if (rest.size() > 4 && rest.starts_with("alt+")) {
+    alt = true;
+    rest = rest.substr(4);
   }
+  bool found = false;
+  for (const Named& n : kinds) {
+    if (rest == n.name) {
+      k.key = tui::keyOf(n.kind);
+      found = true;
+    }
+  }
+  if (!found && rest.size() == 6 && rest.starts_with("ctrl+")) {
+    k.key = tui::ctrl(static_cast<unsigned char>(rest[5]));
+  } else if (!found) {
+    const base::utf8::Sequence first = base::utf8::decode(rest);
+    k.key = tui::character(first.length == rest.size() ? first.point : 0);
+    k.runes = rest;
+  }
+  if (alt) k.key = tui::alt(k.key);
   return k;
 }
 
 inline tui::KeyEvent paste(std::string textIn) {
   tui::KeyEvent k;
+  k.key = tui::keyOf(tui::KeyKind::paste);
   k.runes = textIn;
-  k.paste = true;
   k.name = "[" + textIn + "]";
   return k;
 }

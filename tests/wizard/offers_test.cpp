@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "key_events.hpp"
 #include "sample.hpp"
 #include "wizard/update.hpp"
 
@@ -13,14 +14,8 @@ namespace {
 
 using namespace sample;
 
-tui::KeyEvent key(std::string name, tui::KeyKind kind) {
-  tui::KeyEvent k;
-  k.name = std::move(name);
-  k.kind = kind;
-  return k;
-}
-const tui::KeyEvent space = key(" ", tui::KeyKind::space);
-const tui::KeyEvent enter = key("enter", tui::KeyKind::enter);
+const tui::KeyEvent space = key(" ");
+const tui::KeyEvent enter = key("enter");
 
 Texts labels(const model& m) {
   Texts out;
@@ -152,9 +147,7 @@ TEST(DeclaredOffers, AnEmptyPresetStage) {
   c.Devices.reset();
   const model m = atStage(stagePreset, desk(), c);
   ASSERT_TRUE(m.rows.empty());
-  for (const tui::KeyEvent& k : {space, key("j", tui::KeyKind::runes), key("k", tui::KeyKind::runes),
-                                 key("end", tui::KeyKind::end), key("pgdown", tui::KeyKind::pageDown),
-                                 key("esc", tui::KeyKind::escape)}) {
+  for (const tui::KeyEvent& k : {space, key("j"), key("k"), key("end"), key("pgdown"), key("esc")}) {
     SCOPED_TRACE(k.name);
     auto [same, cmd] = Update(m, k);
     EXPECT_EQ(same, m);

@@ -181,9 +181,10 @@ TEST(View, FinalPreviewHintsNameEveryWorkflowKey) {
   const std::string screen = View(atStage(stagePreview));
   for (const Action& action : actions) {
     if (action.stage != stagePreview || action.workflow == Workflow::none) continue;
-    SCOPED_TRACE(std::string(action.key));
+    const std::string key(1, static_cast<char>(action.key.codepoint));
+    SCOPED_TRACE(key);
     // Each hint begins a line or follows a " · ".
-    const std::string hint = std::string(action.key) + " ";
+    const std::string hint = key + " ";
     const bool named = screen.find(" · " + hint) != std::string::npos || screen.find("\n  " + hint) != std::string::npos;
     EXPECT_TRUE(named) << screen;
   }
