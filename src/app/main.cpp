@@ -47,13 +47,23 @@ base::Result<std::string> workingDirectory() {
 // and scripts leave them) would be handed to the first descriptors we open:
 // a signal pipe would become our standard output. Each closed one is opened
 // on /dev/null instead, lowest first, so each lands on its own number.
-void openClosedStandardStreams() {
+// Returns whether standard output was one of them.
+bool openClosedStandardStreams() {
+  bool outputClosed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) outputClosed = true;
     const int opened = ::open("/dev/null", O_RDWR);
     // Another number means a lower one was closed meanwhile: nothing to do but go on.
     if (opened > 2) ::close(opened);
   }
+  return outputClosed;
+}
+
+// The modes whose output is their purpose: with nowhere to print it they fail.
+bool printsItsPurpose(Request request) {
+  return request == Request::help || request == Request::version || request == Request::check ||
+         request == Request::plan;
 }
 
 int fail(const std::string& text) {
@@ -124,10 +134,7 @@ int runCheck(const std::string& repo) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  openClosedStandardStreams();  // before anything else opens a descriptor
+int run(int argc, char** argv, bool outputClosed) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const base::Result<Invocation> invocation = readCommandLine(arguments);
   if (!invocation) {
@@ -135,6 +142,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Request request = invocation.value().request;
+  // Printing into the null device that stands in for a closed standard
+  // output would pass for success; it fails as a write there would.
+  if (outputClosed && printsItsPurpose(request)) return fail("write error: " + base::errnoText(EBADF));
   if (request == Request::help || request == Request::version) {
     const std::string text = invocation.value().request == Request::help ? usageText() : versionLine();
     std::fputs(text.c_str(), stdout);
@@ -191,6 +201,26 @@ int main(int argc, char** argv) {
   // The wizard never changes the catalogue, so the final model's is the one
   // read at start; keeping a copy of its own would double its memory.
   return printed(saveAndRunStoppable(final.value(), owner.value()));
+}
+
+}  // namespace
+
+// Nothing escapes the program's edge: an exception that reached here (memory
+// running out while a huge catalogue is decoded, say) has unwound the whole
+// way, so every owner on the way has done its work: the terminal's modes are
+// back, temporary files are gone, signal handlers are put back. What is left
+// is to say so and fail.
+int main(int argc, char** argv) {
+  const bool outputClosed = openClosedStandardStreams();  // before anything else opens a descriptor
+  try {
+    return run(argc, argv, outputClosed);
+  } catch (const std::exception& e) {
+    // No allocation here: memory may be what ran out.
+    std::fprintf(stderr, "ombrel: internal error: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "ombrel: internal error: an unknown exception\n");
+  }
+  return 1;
 }
 
 }  // namespace app

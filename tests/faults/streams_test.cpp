@@ -222,14 +222,22 @@ TEST(Streams, OutputThatCannotBeWrittenIsAnErrorInEveryMode) {
   };
   const std::string full = "write error: No space left on device\n";
   const std::vector<std::string> toFull{"--output", "/dev/full"};
+  const std::string badDescriptor = "write error: Bad file descriptor\n";
+  const std::vector<std::string> closed{"--close", "1"};
   const Case cases[] = {
       {{"--help"}, toFull, 1, 0, full},
       {{"--version"}, toFull, 1, 0, full},
       {{"--plan"}, toFull, 1, 0, full},
       {{"--run", "configs"}, toFull, 1, 0, full},
       {{"--check"}, toFull, 1, 0, full},
-      // Closed at start, standard output is /dev/null: nothing is lost there.
-      {{"--plan"}, {"--close", "1"}, 0, 0, ""},
+      // Closed at start: the modes that are there to print fail, as a write
+      // to the descriptor would; a workflow runs on, its steps' output goes
+      // where ours would.
+      {{"--help"}, closed, 1, 0, badDescriptor},
+      {{"--version"}, closed, 1, 0, badDescriptor},
+      {{"--plan"}, closed, 1, 0, badDescriptor},
+      {{"--check"}, closed, 1, 0, badDescriptor},
+      {{"--run", "configs"}, closed, 0, 0, ""},
       // A reader that went away ends the program as it ends any writer.
       {{"--plan"}, {"--output-to-gone-reader"}, -1, SIGPIPE, ""},
       {{"--version"}, {"--output-to-gone-reader"}, -1, SIGPIPE, ""},
