@@ -7,7 +7,10 @@
 // the gap's white space is dropped (its escape sequences are kept) and the word
 // starts the next line, broken where the line is full when it is longer than a
 // whole line. Indentation that leaves no room for the word after it is dropped
-// the same way. Tabs become spaces up to the next multiple of eight cells of the
+// the same way. A word of no cells stays on the line with as much of its gap
+// as fits, unless it begins with a cluster (a lone combining mark, say) that
+// would join the one before it once the gap is dropped: that word starts the
+// next line, so that every line measures what it was counted to. Tabs become spaces up to the next multiple of eight cells of the
 // line, since the terminal's own tab stops do not know the line's left margin.
 // Other control characters are kept, take no cells and never break a line.
 // With a hanging indent, a line broken by the wrap goes on after the spaces of
@@ -153,7 +156,9 @@ class Wrapper {
       col_ += wordCells;
       return word.end;
     }
-    if (wordCells == 0) {  // nothing visible needs a new line
+    // Nothing visible needs no new line, unless it would join the cluster
+    // before it once the white space between them is dropped.
+    if (wordCells == 0 && !joinsBefore(word)) {
       emitGapFitting(gap);
       append(word);
       return word.end;
@@ -166,6 +171,14 @@ class Wrapper {
       return word.end;
     }
     return emitWordBroken(word);
+  }
+
+  // Whether `word`, of no cells, begins with a cluster (a combining mark, a
+  // joiner) that would become part of the cluster before it were the white
+  // space between them dropped: the line would then measure other than it
+  // was counted.
+  bool joinsBefore(Range word) const {
+    return Scanner(s_, word.begin).next().kind == UnitKind::cluster;
   }
 
   int spaceCells(const Unit& u, int atCol) const { return u.kind == UnitKind::tab ? tabStop - atCol % tabStop : u.cells; }

@@ -137,6 +137,13 @@ TEST(Wrap, WideAndCombinedClusters) {
       {"emoji presentation selector takes two", "\u263A\uFE0F\u263A\uFE0F", 3, "\u263A\uFE0F\n\u263A\uFE0F"},
       {"flags", "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 3, "\U0001F1E9\U0001F1EA\n\U0001F1EB\U0001F1F7"},
       {"text presentation takes one", "\u263A\u263A\u263A", 3, "\u263A\u263A\u263A"},
+      // Dropping the tab would join the mark to the indicator, a cluster of
+      // two cells where one was counted.
+      {"a lone mark after white space that does not fit", "abcdefghi\U0001F1E9\t\u0301 &", 12,
+       "abcdefghi\U0001F1E9\n\u0301 &"},
+      {"a joiner after a tab that does not fit", "abcdefghijk\t\u200D", 12, "abcdefghijk\n\u200D"},
+      {"a control character after white space stays on the line", "abcdefghijk   \x01", 12,
+       "abcdefghijk \x01"},
   });
 }
 
