@@ -313,6 +313,16 @@ TEST(Check, BrokenDeclarations) {
        "  warning: offers: presets: \"desk\": its \"kernel\" is \"generic\"; the declared kernels are \"lts\", "
        "\"binary\" and \"custom\", so no kernel row is ticked for it\n",
        0},
+      // The keep value is the declared one, whatever its id.
+      {"a preset's bootloader that no row offers",
+       replaced(replaced(declaration(R"({"id": "desk", "label": "Desk", "selection": {"profile": "desk", "kernel": "lts",)"
+                                     R"( "bootloader": "systemd-boot"}})",
+                                     ""),
+                         R"({"id": "keep", "label": "Keep"})", R"({"id": "stay", "label": "Stay"})"),
+                R"("keep_bootloader": "keep")", R"("keep_bootloader": "stay")"),
+       "  warning: offers: presets: \"desk\": its \"bootloader\" is \"systemd-boot\"; the declared bootloaders are "
+       "\"stay\", \"limine\" and \"grub\", and a full restore deploys a bootloader for anything but \"stay\"\n",
+       0},
       {"a blank label", declaration(kDesk, R"(, "switches": [{"id": "firefox_privacy", "label": ""}])"),
        "  warning: offers: switches: \"firefox_privacy\" has an empty label, so its row shows blank\n", 0},
       {"nothing on the preset stage", R"({"extras": ["btrfs"]})",

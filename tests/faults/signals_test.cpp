@@ -73,7 +73,11 @@ TEST(OutsideSignals, CtrlZInTheWizardStopsTheProgramUntilContinued) {
   ASSERT_TRUE(term.waitUntil([&](const testsupport::VirtualScreen& s) {
     return s.altScreen() && s.contains("Package sections") && s.contains("Space select");
   })) << term.screenText();
-  EXPECT_NE(term.output().find("\x1b[?1049h", continued), std::string::npos) << "the screen was not entered again";
+  const std::size_t entered = term.output().find("\x1b[?1049h", continued);
+  ASSERT_NE(entered, std::string::npos) << "the screen was not entered again";
+  // Nothing of the stage reaches the shell's screen before ours is back.
+  EXPECT_EQ(term.output().substr(continued, entered - continued).find("Package sections"), std::string::npos)
+      << "a frame was drawn on the normal screen";
   term.send(keys::escape);
   ASSERT_TRUE(term.waitForText("Preset")) << term.screenText();
   term.send("q");
