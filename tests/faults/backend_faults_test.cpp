@@ -95,6 +95,28 @@ TEST(DyingBackend, KilledPlanRunShowsTheSignalAndWhatItPrinted) {
   expectTerminalGivenBack(term);
 }
 
+// Memory that runs out while the catalogue is decoded is no crash: the
+// exception reaches the program's edge through every owner on the way, so the
+// echo the waiting line turned off is back, and the status says it failed.
+TEST(HugeCatalogue, MemoryRunningOutEndsWithTheTerminalGivenBack) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizers reserve address space beyond any useful limit";
+#endif
+  FaultRepo repo;
+  repo.set("FAULT_CATALOG", "huge");
+  // Room for the catalogue's text, none for what it decodes into.
+  PtyProcess term(repo.program({"--address-space-limit", std::to_string(std::size_t{400} << 20)}));
+  // The waiting line shows, and the echo is off, before the catalogue comes.
+  ASSERT_TRUE(term.waitForText("Waiting for the installer catalogue")) << term.normalScreenText();
+  const auto status = term.waitExit(std::chrono::minutes(3));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+  EXPECT_NE(term.normalScreenText().find("ombrel: internal error: std::bad_alloc"), std::string::npos)
+      << term.normalScreenText();
+  expectTerminalGivenBack(term);
+  EXPECT_EQ(entries(repo.tmpdir()), std::vector<std::string>{});
+}
+
 TEST(DeepCatalogue, AMillionLevelsIsAClearErrorNotACrash) {
   FaultRepo repo;
   repo.set("FAULT_CATALOG", "deep");
