@@ -7,12 +7,12 @@
 namespace backend {
 
 CancelSwitch::CancelSwitch() {
-  base::Pipe pipe;
   // A second pull must not wait for the first byte to be read. Above the
   // standard numbers, as every descriptor around a spawn.
-  if (base::Pipe::open(pipe, {.nonBlockingWrite = true, .aboveStandard = true})) return;
-  read_ = std::move(pipe.read);
-  write_ = std::move(pipe.write);
+  base::Result<base::Pipe> pipe = base::Pipe::open({.nonBlockingWrite = true, .aboveStandard = true});
+  if (!pipe) return;
+  read_ = std::move(pipe.value().read);
+  write_ = std::move(pipe.value().write);
 }
 
 void CancelSwitch::pull(int signal) const {

@@ -250,16 +250,20 @@ Captured capture(const CommandLine& command, Capture how, int cancel, std::size_
     result.error = ProcessError{std::string("open /dev/null: ") + base::errnoText(*error), {}};
     return result;
   }
-  Pipe output, errors;
-  if (std::optional<int> error = detail::makePipe(output)) {
-    result.error = ProcessError{std::string("pipe: ") + base::errnoText(*error), {}};
+  base::Result<Pipe> madeOutput = detail::makePipe();
+  if (!madeOutput) {
+    result.error = ProcessError{"pipe: " + madeOutput.error().text, {}};
     return result;
   }
+  Pipe output = std::move(madeOutput).value();
+  Pipe errors;
   if (how == Capture::standardOutput) {
-    if (std::optional<int> error = detail::makePipe(errors)) {
-      result.error = ProcessError{std::string("pipe: ") + base::errnoText(*error), {}};
+    base::Result<Pipe> madeErrors = detail::makePipe();
+    if (!madeErrors) {
+      result.error = ProcessError{"pipe: " + madeErrors.error().text, {}};
       return result;
     }
+    errors = std::move(madeErrors).value();
   }
   detail::SpawnSetup setup;
   setup.redirect = {{null.get(), 0},

@@ -133,8 +133,9 @@ std::pair<pid_t, int> spawn(const CommandLine& command, const SpawnSetup& setup)
 
   // The child tells why its exec failed through this pipe; a successful exec
   // closes it.
-  base::Pipe errors;
-  if (std::optional<int> error = makePipe(errors)) return {-1, *error};
+  base::Result<base::Pipe> madePipe = makePipe();
+  if (!madePipe) return {-1, madePipe.error().number};
+  base::Pipe errors = std::move(madePipe).value();
 
   const ChildPlan plan{&candidatePointers, argv.data(), &setup, &resetToDefault, ::getpid(),
                        errors.write.get()};

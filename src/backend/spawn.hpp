@@ -14,11 +14,8 @@
 
 namespace backend::detail {
 
-// A pipe for a child: both ends close-on-exec and above the standard
-// numbers. Returns the error number on failure.
-inline std::optional<int> makePipe(base::Pipe& pipe) {
-  return base::Pipe::open(pipe, {.aboveStandard = true});
-}
+// A pipe for a child: both ends close-on-exec and above the standard numbers.
+inline base::Result<base::Pipe> makePipe() { return base::Pipe::open({.aboveStandard = true}); }
 
 // /dev/null for reading, close-on-exec and above the standard numbers.
 std::optional<int> openNull(base::Descriptor& null);

@@ -74,13 +74,12 @@ bool ignored(int signal) {
 Result<CaughtSignals> CaughtSignals::install(const Plan& plan) {
   if (state.write != -1) return Error{"signals are already caught"};
   CaughtSignals caught;
-  Pipe pipe;
   // Non-blocking both: a handler must never wait, and a full pipe has
   // already said that a signal came.
-  if (std::optional<int> error = Pipe::open(pipe, {.nonBlockingRead = true, .nonBlockingWrite = true}))
-    return Error{"cannot create a pipe: " + errnoText(*error)};
-  caught.read_ = std::move(pipe.read);
-  caught.write_ = std::move(pipe.write);
+  Result<Pipe> pipe = Pipe::open({.nonBlockingRead = true, .nonBlockingWrite = true});
+  if (!pipe) return Error{"cannot create a pipe: " + pipe.error().text};
+  caught.read_ = std::move(pipe.value().read);
+  caught.write_ = std::move(pipe.value().write);
   state.write = caught.write_.get();
   state.first = 0;
   state.beforeFatal = plan.beforeFatal;

@@ -1,9 +1,8 @@
 #pragma once
 // A pipe as two owned ends, close-on-exec from birth so that a child spawned
 // by another thread at the same moment cannot inherit them.
-#include <optional>
-
 #include "base/descriptor.hpp"
+#include "base/result.hpp"
 
 namespace base {
 
@@ -21,9 +20,9 @@ struct Pipe {
   Descriptor read;
   Descriptor write;
 
-  // Opens a pipe into `pipe`. Returns the error number on failure, with
-  // neither end held.
-  [[nodiscard]] static std::optional<int> open(Pipe& pipe, PipeFlags flags = {});
+  // A new pipe; on failure the error's text is the system's reason and its
+  // number the error number, and no end is held.
+  static Result<Pipe> open(PipeFlags flags = {});
 };
 
 }  // namespace base

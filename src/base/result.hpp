@@ -13,6 +13,7 @@ namespace base {
 // A failure; `text` is what the user or the backend script gets to read.
 struct Error {
   std::string text;
+  int number = 0;  // the system's error number behind it, where one is; 0 otherwise
   bool operator==(const Error&) const = default;
 };
 

@@ -7,11 +7,10 @@
 namespace tui::detail {
 
 Wakeup::Wakeup() {
-  base::Pipe pipe;
   // Our own pipe, so non-blocking ends are safe: a full pipe already wakes.
-  if (!base::Pipe::open(pipe, {.nonBlockingRead = true, .nonBlockingWrite = true})) {
-    read_ = std::move(pipe.read);
-    write_ = std::move(pipe.write);
+  if (base::Result<base::Pipe> pipe = base::Pipe::open({.nonBlockingRead = true, .nonBlockingWrite = true})) {
+    read_ = std::move(pipe.value().read);
+    write_ = std::move(pipe.value().write);
   }
 }
 

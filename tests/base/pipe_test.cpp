@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "base/errno_text.hpp"
+
 namespace {
 
 bool nonBlocking(int fd) { return (::fcntl(fd, F_GETFL) & O_NONBLOCK) != 0; }
@@ -25,8 +29,9 @@ TEST(Pipe, EachEndIsMadeAsAsked) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "read " << c.readNonBlocking << ", write " << c.writeNonBlocking);
-    base::Pipe pipe;
-    ASSERT_EQ(base::Pipe::open(pipe, c.flags), std::nullopt);
+    base::Result<base::Pipe> made = base::Pipe::open(c.flags);
+    ASSERT_TRUE(made) << made.error().text;
+    const base::Pipe& pipe = made.value();
     ASSERT_TRUE(pipe.read.valid());
     ASSERT_TRUE(pipe.write.valid());
     EXPECT_EQ(nonBlocking(pipe.read.get()), c.readNonBlocking);
@@ -46,18 +51,16 @@ TEST(Pipe, EachEndIsMadeAsAsked) {
 TEST(Pipe, StaysAboveTheStandardNumbersWhenAsked) {
   const int savedInput = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   ::close(0);
-  base::Pipe plain;
-  base::Pipe above;
-  const std::optional<int> plainError = base::Pipe::open(plain);
-  const int plainRead = plain.read.get();
-  plain = base::Pipe{};  // frees 0 again
-  const std::optional<int> aboveError = base::Pipe::open(above, {.aboveStandard = true});
+  std::optional<base::Result<base::Pipe>> plain = base::Pipe::open();
+  const int plainRead = *plain ? plain->value().read.get() : -1;
+  plain.reset();  // frees 0 again
+  base::Result<base::Pipe> madeAbove = base::Pipe::open({.aboveStandard = true});
   if (savedInput >= 0) {
     ::dup2(savedInput, 0);
     ::close(savedInput);
   }
-  ASSERT_EQ(plainError, std::nullopt);
-  ASSERT_EQ(aboveError, std::nullopt);
+  ASSERT_TRUE(madeAbove);
+  const base::Pipe& above = madeAbove.value();
   EXPECT_EQ(plainRead, 0);
   EXPECT_GT(above.read.get(), 2);
   EXPECT_GT(above.write.get(), 2);
@@ -65,20 +68,17 @@ TEST(Pipe, StaysAboveTheStandardNumbersWhenAsked) {
   EXPECT_TRUE(closeOnExec(above.write.get()));
 }
 
-TEST(Pipe, FailureIsTheErrorNumberWithNeitherEndHeld) {
-  base::Pipe pipe;
-  ASSERT_EQ(base::Pipe::open(pipe), std::nullopt);
-  // A pipe already held is let go by the attempt, whatever its outcome.
+TEST(Pipe, FailureCarriesTheErrorNumberAndItsText) {
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit none = saved;
   none.rlim_cur = 0;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-  const std::optional<int> error = base::Pipe::open(pipe);
+  const base::Result<base::Pipe> pipe = base::Pipe::open();
   ::setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(error, EMFILE);
-  EXPECT_FALSE(pipe.read.valid());
-  EXPECT_FALSE(pipe.write.valid());
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error().number, EMFILE);
+  EXPECT_EQ(pipe.error().text, base::errnoText(EMFILE));
 }
 
 }  // namespace

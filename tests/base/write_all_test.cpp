@@ -32,8 +32,9 @@ std::string readToEnd(int fd) {
 }
 
 TEST(WriteAll, ABlockingDescriptorTakesEveryByteInOrder) {
-  base::Pipe pipe;
-  ASSERT_EQ(base::Pipe::open(pipe), std::nullopt);
+  base::Result<base::Pipe> made = base::Pipe::open();
+  ASSERT_TRUE(made);
+  base::Pipe& pipe = made.value();
   const std::string bytes = pattern(1 << 20);
   std::string received;
   std::thread reader([&] { received = readToEnd(pipe.read.get()); });
@@ -46,8 +47,9 @@ TEST(WriteAll, ABlockingDescriptorTakesEveryByteInOrder) {
 }
 
 TEST(WriteAll, AFullNonBlockingDescriptorSaysHowFarItGot) {
-  base::Pipe pipe;
-  ASSERT_EQ(base::Pipe::open(pipe, {.nonBlockingWrite = true}), std::nullopt);
+  base::Result<base::Pipe> made = base::Pipe::open({.nonBlockingWrite = true});
+  ASSERT_TRUE(made);
+  base::Pipe& pipe = made.value();
   const std::string bytes = pattern(1 << 20);
   const base::Written first = base::writeAll(pipe.write.get(), bytes);
   EXPECT_TRUE(base::wouldBlock(first.error)) << first.error;
@@ -68,8 +70,9 @@ TEST(WriteAll, AFullNonBlockingDescriptorSaysHowFarItGot) {
 }
 
 TEST(WriteAll, AClosedReaderIsAnError) {
-  base::Pipe pipe;
-  ASSERT_EQ(base::Pipe::open(pipe), std::nullopt);
+  base::Result<base::Pipe> made = base::Pipe::open();
+  ASSERT_TRUE(made);
+  base::Pipe& pipe = made.value();
   pipe.read.reset();
   struct sigaction ignore {}, previous {};
   ignore.sa_handler = SIG_IGN;
@@ -93,8 +96,9 @@ TEST(WriteAll, GoesOnThroughInterruptions) {
   action.sa_flags = 0;  // no SA_RESTART
   ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
 
-  base::Pipe pipe;
-  ASSERT_EQ(base::Pipe::open(pipe), std::nullopt);
+  base::Result<base::Pipe> made = base::Pipe::open();
+  ASSERT_TRUE(made);
+  base::Pipe& pipe = made.value();
   const std::string bytes = pattern(1 << 20);
   base::Written written;
   std::atomic<bool> done{false};
