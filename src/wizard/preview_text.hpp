@@ -98,9 +98,7 @@ class previewText {
   const std::string& str() const;
   operator const std::string&() const { return str(); }
   operator std::string_view() const { return str(); }
-  const char* c_str() const { return str().c_str(); }
   std::size_t size() const { return str().size(); }
-  bool empty() const { return str().empty(); }
 
   // The text wrapped to `cells` (at least 1): made on the first call for a
   // width, then shared by every copy of this text until another width is asked.

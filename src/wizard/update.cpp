@@ -42,28 +42,30 @@ void fold(model& m, previewMsg& msg) {
   if (msg.err) m.errorText = msg.err->text;
 }
 
-void fold(model& m, backupsMsg& msg) {
+// A listing has come: its rows, one per choice, replace the old ones, and a
+// listing loaded again shows the row the cursor was on.
+template <class ListMsg, class RowOf>
+void foldList(model& m, const ListMsg& msg, RowOf rowOf) {
   jobEnded(m);
   m.rows.clear();
   if (msg.err) m.errorText = msg.err->text;
   m.rows.reserve(msg.choices.size());
-  for (const records::backupChoice& backup : msg.choices)
-    m.rows.push_back({backup.ID, backup.ID + ownText(" — ", m.glyphs) + std::to_string(backup.Count) + " files", false});
-  // A listing loaded again shows the row the cursor was on.
+  for (const auto& choice : msg.choices) m.rows.push_back(rowOf(choice));
   m.filter = {};
   placeCursor(m);
 }
 
+void fold(model& m, backupsMsg& msg) {
+  foldList(m, msg, [&m](const records::backupChoice& backup) {
+    return row{backup.ID, backup.ID + ownText(" — ", m.glyphs) + std::to_string(backup.Count) + " files", false};
+  });
+}
+
 void fold(model& m, proposalsMsg& msg) {
-  jobEnded(m);
-  m.rows.clear();
-  if (msg.err) m.errorText = msg.err->text;
-  m.rows.reserve(msg.choices.size());
-  for (const records::proposalChoice& proposal : msg.choices)
-    m.rows.push_back({proposal.ID, proposal.ID + " [" + proposal.Status + "]", false});
+  foldList(m, msg, [](const records::proposalChoice& proposal) {
+    return row{proposal.ID, proposal.ID + " [" + proposal.Status + "]", false};
+  });
   m.proposals = std::move(msg.choices);
-  m.filter = {};
-  placeCursor(m);
 }
 
 }  // namespace
