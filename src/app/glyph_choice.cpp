@@ -3,10 +3,11 @@
 #include <langinfo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <string>
+
+#include "base/strings.hpp"
 
 namespace app {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 std::string folded(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (c != '-' && c != '_') out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (c != '-' && c != '_') out.push_back(base::lowerAscii(c));
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "base/errno_text.hpp"
+#include "base/strings.hpp"
 
 namespace backend {
 
@@ -67,7 +68,7 @@ ProcessError startFailure(const std::string& program, int error) {
   if (error == ENOENT && program.find('/') == std::string::npos)
     return {quoted + "executable file not found in $PATH", {}};
   std::string reason = base::errnoText(error);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  if (!reason.empty()) reason[0] = base::lowerAscii(reason[0]);
   return {quoted + reason, {}};
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/strings.hpp"
 #include "records/json.hpp"
 #include "records/path.hpp"
 #include "records/reader.hpp"
@@ -22,16 +23,6 @@ using json::describe;
 using json::Kind;
 using json::Path;
 using json::Reader;
-
-bool equalsAsciiIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 template <class R>
 struct Schema;
@@ -230,7 +221,7 @@ const Field<R>* fieldOf(std::string_view key) {
   for (char c : key) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
     for (const Field<R>& f : fields) {
-      if (equalsAsciiIgnoringCase(f.key, key)) return &f;
+      if (base::equalsIgnoringAsciiCase(f.key, key)) return &f;
     }
     return nullptr;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/strings.hpp"
 #include "text/text.hpp"
 #include "wizard/model.hpp"
 
@@ -22,7 +23,7 @@ void appendFolded(std::string& out, std::string_view s) {
     out += text::foldCase(s);
     return;
   }
-  for (char c : s) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char c : s) out += base::lowerAscii(c);
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/strings.hpp"
 #include "text/text.hpp"
 #include "wizard/actions.hpp"
 #include "wizard/geometry.hpp"
@@ -34,17 +35,6 @@ std::vector<entry> entriesOf(Stage stage, Glyphs glyphs) {
   return entries;
 }
 
-std::vector<std::string> split(const std::string& wrapped) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t end = wrapped.find('\n', at);
-    lines.push_back(wrapped.substr(at, end - at));
-    if (end == std::string::npos) return lines;
-    at = end + 1;
-  }
-}
-
 int scrollOf(const model& m, int count) { return std::clamp(m.helpScroll, 0, std::max(count - helpPage(m), 0)); }
 
 }  // namespace
@@ -60,12 +50,13 @@ std::vector<std::string> helpLines(const model& m) {
   const int room = std::max(width - 2 - column, 10);
   std::vector<std::string> lines;
   for (const entry& e : entries) {
-    const std::vector<std::string> help = split(text::wrap(e.help, room));
+    const std::string wrapped = text::wrap(e.help, room);
+    const std::vector<std::string_view> help = base::split(wrapped, "\n");
     std::string first(e.label);
     first.append(static_cast<std::size_t>(column - text::width(e.label)), ' ').append(help.front());
     lines.push_back(std::move(first));
     for (std::size_t i = 1; i < help.size(); ++i)
-      lines.push_back(std::string(static_cast<std::size_t>(column), ' ') + help[i]);
+      lines.push_back(std::string(static_cast<std::size_t>(column), ' ').append(help[i]));
   }
   return lines;
 }

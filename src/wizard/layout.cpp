@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/strings.hpp"
 #include "text/text.hpp"
 #include "wizard/geometry.hpp"
 #include "wizard/glyphs.hpp"
@@ -16,31 +17,12 @@ constexpr std::string_view margin = "  ";
 // The hint that stays when not every hint can: the way to all of them.
 constexpr std::string_view helpHint = "? help";
 
-std::vector<std::string_view> linesOf(std::string_view block) {
-  std::vector<std::string_view> lines;
-  while (!block.empty()) {
-    const std::size_t end = block.find('\n');
-    lines.push_back(block.substr(0, end));
-    if (end == std::string_view::npos) break;
-    block.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
 bool isHintLine(std::string_view line) {
   return line.starts_with(margin) && line.find(separator) != std::string_view::npos;
 }
 
 std::vector<std::string_view> hintsOf(std::string_view line) {
-  std::vector<std::string_view> hints;
-  line.remove_prefix(margin.size());
-  for (;;) {
-    const std::size_t at = line.find(separator);
-    hints.push_back(line.substr(0, at));
-    if (at == std::string_view::npos) break;
-    line.remove_prefix(at + separator.size());
-  }
-  return hints;
+  return base::split(line.substr(margin.size()), separator);
 }
 
 // Hints packed onto as few lines of `width` cells as they go; a hint is never
@@ -107,7 +89,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string fitHints(std::string_view block, int width) {
-  const std::vector<std::string_view> lines = linesOf(block);
+  const std::vector<std::string_view> lines = base::lines(block);
   if (width <= 0 || fits(lines, width)) return std::string(block);
   return joined(reflow(lines, width));
 }
@@ -116,7 +98,7 @@ footer layoutFooter(const model& m) {
   // Our hints in the glyphs the screen draws, measured as they will stand.
   const std::string block = ownText(m.filter.typing ? typingHints() : stageHints(m), m.glyphs);
   const int filterLine = showsFilterLine(m) ? 1 : 0;
-  const std::vector<std::string_view> lines = linesOf(block);
+  const std::vector<std::string_view> lines = base::lines(block);
   if (m.width <= 0 || fits(lines, m.width)) {
     return {std::max(pageHeight(m) - filterLine, 1), std::string(block)};
   }
