@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/queries.hpp"
+#include "backend/backend.hpp"
 #include "wizard/update.hpp"
 #include "wizard/view.hpp"
 
@@ -27,13 +28,13 @@ Job jobFor(wizard::planQuery query, const std::string& repo, Switch cancel) {
 
 Job jobFor(wizard::backupPlanQuery query, const std::string& repo, Switch cancel) {
   return [repo, id = std::move(query.backupID), job = query.job, cancel]() -> wizard::Msg {
-    return previewOf(textOf(repo, {"--backup-plan", id}, cancel->fd()), job);
+    return previewOf(textOf(repo, {std::string(backend::option::backupPlan), id}, cancel->fd()), job);
   };
 }
 
 Job jobFor(wizard::proposalDiffQuery query, const std::string& repo, Switch cancel) {
   return [repo, id = std::move(query.proposalID), job = query.job, cancel]() -> wizard::Msg {
-    return previewOf(textOf(repo, {"--proposal-plan", id}, cancel->fd()), job);
+    return previewOf(textOf(repo, {std::string(backend::option::proposalPlan), id}, cancel->fd()), job);
   };
 }
 

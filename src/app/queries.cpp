@@ -20,8 +20,8 @@ std::string trimmed(std::string_view s) {
 }
 
 template <class Choice, class Decode>
-ListAnswer<Choice> listOf(const std::string& repo, const char* option, Decode decode, int cancel) {
-  backend::Captured run = backend::capture(backend::query(repo, {option}), backend::Capture::combined, cancel,
+ListAnswer<Choice> listOf(const std::string& repo, std::string_view option, Decode decode, int cancel) {
+  backend::Captured run = backend::capture(backend::query(repo, {std::string(option)}), backend::Capture::combined, cancel,
                                            backend::kListOutputLimit);
   ListAnswer<Choice> answer;
   if (run.error) {
@@ -50,17 +50,17 @@ TextAnswer textOf(const std::string& repo, std::vector<std::string> options, int
 TextAnswer planOf(const std::string& repo, const records::selection& selection, int cancel) {
   base::Result<shared::TemporarySelection> file = shared::writeTemporarySelection(selection);
   if (!file) return {"", file.error()};
-  return textOf(repo, {"--plan", "--selection", file.value().path()}, cancel);
+  return textOf(repo, {std::string(backend::option::plan), std::string(backend::option::selection), file.value().path()}, cancel);
 }
 
 ListAnswer<records::backupChoice> backupsOf(const std::string& repo, int cancel) {
   return listOf<records::backupChoice>(
-      repo, "--list-backups", [](std::string_view json) { return records::decodeBackups(json); }, cancel);
+      repo, backend::option::listBackups, [](std::string_view json) { return records::decodeBackups(json); }, cancel);
 }
 
 ListAnswer<records::proposalChoice> proposalsOf(const std::string& repo, int cancel) {
   return listOf<records::proposalChoice>(
-      repo, "--list-proposals", [](std::string_view json) { return records::decodeProposals(json); }, cancel);
+      repo, backend::option::listProposals, [](std::string_view json) { return records::decodeProposals(json); }, cancel);
 }
 
 }  // namespace app

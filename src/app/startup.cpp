@@ -60,7 +60,7 @@ base::Status missingScript(std::string_view repo) {
 
 base::Result<wizard::model> loadStartModel(std::string_view repo, int cancel, wizard::Glyphs glyphs) {
   if (base::Status missing = missingScript(repo); !missing.ok()) return missing.error();
-  backend::Captured run = backend::capture(backend::query(repo, {"--catalog"}), backend::Capture::standardOutput,
+  backend::Captured run = backend::capture(backend::query(repo, {std::string(backend::option::catalog)}), backend::Capture::standardOutput,
                                            cancel, backend::kCatalogueOutputLimit);
   if (run.cancelledBy != 0) return base::Error{"Cannot load the installer catalogue: cancelled"};
   if (run.error) return base::Error{catalogueFailure(*run.error, run.errors)};

@@ -22,6 +22,7 @@ namespace {
 
 using backend::ProcessError;
 using backend::Sudo;
+namespace option = backend::option;
 using Outcome = std::optional<ProcessError>;
 
 // One step of a workflow as planned before any runs; a step with a note only
@@ -49,8 +50,8 @@ void planServices(Plan& plan, const records::selection& s, const records::catalo
       anyUser = anyUser || scope == "user";
     }
   }
-  if (anySystem) plan.push_back({"--enable-services", Sudo::yes, {}, {}});
-  if (anyUser) plan.push_back({"--enable-services", Sudo::no, {}, {}});
+  if (anySystem) plan.push_back({std::string(option::enableServices), Sudo::yes, {}, {}});
+  if (anyUser) plan.push_back({std::string(option::enableServices), Sudo::no, {}, {}});
   if (!anySystem && !anyUser) plan.push_back({{}, Sudo::no, {}, "No services selected."});
 }
 
@@ -59,29 +60,29 @@ void planServices(Plan& plan, const records::selection& s, const records::catalo
 void planFullRestore(Plan& plan, const records::selection& s, const records::catalog& catalog) {
   auto some = [](const records::TextList& list) { return list && !list->empty(); };
   const bool changesBootloader = records::changesBootloader(catalog, s);
-  plan.push_back({"--check-configs", Sudo::no, {}, {}});
+  plan.push_back({std::string(option::checkConfigs), Sudo::no, {}, {}});
   if (some(s.Groups) || some(s.Extras) || some(s.Flatpaks) || some(s.Services) || changesBootloader) {
-    plan.push_back({"--install-packages", Sudo::yes, {}, {}});
+    plan.push_back({std::string(option::installPackages), Sudo::yes, {}, {}});
   }
-  if (some(s.Flatpaks)) plan.push_back({"--install-flatpaks", Sudo::no, {}, {}});
+  if (some(s.Flatpaks)) plan.push_back({std::string(option::installFlatpaks), Sudo::no, {}, {}});
   if (some(s.Services)) planServices(plan, s, catalog);
-  if (some(s.Configs)) plan.push_back({"--apply-configs", Sudo::no, {}, {}});
-  if (changesBootloader) plan.push_back({"--deploy-bootloader", Sudo::yes, {}, {}});
+  if (some(s.Configs)) plan.push_back({std::string(option::applyConfigs), Sudo::no, {}, {}});
+  if (changesBootloader) plan.push_back({std::string(option::deployBootloader), Sudo::yes, {}, {}});
 }
 
 Plan planOf(wizard::Workflow workflow, const wizard::model& final, const records::catalog& catalog) {
   using wizard::Workflow;
   Plan plan;
   switch (workflow) {
-    case Workflow::configs: plan.push_back({"--apply-configs", Sudo::no, {}, {}}); break;
-    case Workflow::updateConfigs: plan.push_back({"--apply-configs", Sudo::no, {"--update"}, {}}); break;
-    case Workflow::bootloader: plan.push_back({"--deploy-bootloader", Sudo::yes, {}, {}}); break;
-    case Workflow::flatpaks: plan.push_back({"--install-flatpaks", Sudo::no, {}, {}}); break;
-    case Workflow::packages: plan.push_back({"--install-packages", Sudo::yes, {}, {}}); break;
+    case Workflow::configs: plan.push_back({std::string(option::applyConfigs), Sudo::no, {}, {}}); break;
+    case Workflow::updateConfigs: plan.push_back({std::string(option::applyConfigs), Sudo::no, {std::string(option::update)}, {}}); break;
+    case Workflow::bootloader: plan.push_back({std::string(option::deployBootloader), Sudo::yes, {}, {}}); break;
+    case Workflow::flatpaks: plan.push_back({std::string(option::installFlatpaks), Sudo::no, {}, {}}); break;
+    case Workflow::packages: plan.push_back({std::string(option::installPackages), Sudo::yes, {}, {}}); break;
     case Workflow::services: planServices(plan, final.selection, catalog); break;
-    case Workflow::restoreBackup: plan.push_back({"--restore-backup", Sudo::no, {final.backupID}, {}}); break;
-    case Workflow::acceptProposal: plan.push_back({"--accept-proposal", Sudo::no, {final.proposalID}, {}}); break;
-    case Workflow::saveDevice: plan.push_back({"--save-device", Sudo::no, {final.deviceName}, {}}); break;
+    case Workflow::restoreBackup: plan.push_back({std::string(option::restoreBackup), Sudo::no, {final.backupID}, {}}); break;
+    case Workflow::acceptProposal: plan.push_back({std::string(option::acceptProposal), Sudo::no, {final.proposalID}, {}}); break;
+    case Workflow::saveDevice: plan.push_back({std::string(option::saveDevice), Sudo::no, {final.deviceName}, {}}); break;
     case Workflow::restore: planFullRestore(plan, final.selection, catalog); break;
     case Workflow::none: break;
   }
@@ -217,12 +218,12 @@ int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catal
     return report(err, failed->text);
   }
 
-  std::vector<std::string> summary{"--workflow", std::string(action->summary)};
+  std::vector<std::string> summary{std::string(option::workflow), std::string(action->summary)};
   if (failed) {
-    summary.push_back("--execution-error");
+    summary.push_back(std::string(option::executionError));
     summary.push_back(failed->text);
   }
-  if (Outcome summaryFailed = steps.runStep("--summary", Sudo::no, summary)) {
+  if (Outcome summaryFailed = steps.runStep(option::summary, Sudo::no, summary)) {
     std::fprintf(err, "Cannot create the combined report: %s\n", summaryFailed->text.c_str());
   }
 

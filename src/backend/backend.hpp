@@ -51,6 +51,20 @@ inline constexpr std::string_view listProposals = "--list-proposals";
 inline constexpr std::string_view backupPlan = "--backup-plan";
 inline constexpr std::string_view proposalPlan = "--proposal-plan";
 inline constexpr std::string_view runID = "--run-id";
+// The workflow steps and what they take.
+inline constexpr std::string_view checkConfigs = "--check-configs";
+inline constexpr std::string_view installPackages = "--install-packages";
+inline constexpr std::string_view installFlatpaks = "--install-flatpaks";
+inline constexpr std::string_view applyConfigs = "--apply-configs";
+inline constexpr std::string_view update = "--update";
+inline constexpr std::string_view deployBootloader = "--deploy-bootloader";
+inline constexpr std::string_view enableServices = "--enable-services";
+inline constexpr std::string_view restoreBackup = "--restore-backup";
+inline constexpr std::string_view acceptProposal = "--accept-proposal";
+inline constexpr std::string_view saveDevice = "--save-device";
+inline constexpr std::string_view summary = "--summary";
+inline constexpr std::string_view workflow = "--workflow";
+inline constexpr std::string_view executionError = "--execution-error";
 }  // namespace option
 
 // A query as a report names it, whatever the repository:
