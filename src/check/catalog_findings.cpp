@@ -7,9 +7,12 @@
 
 #include "check/contract.hpp"
 #include "records/offers.hpp"
+#include "records/quote.hpp"
 
 namespace check {
 namespace {
+
+using records::json::quoted;
 
 Finding warning(std::string text) { return Finding{Severity::warning, std::move(text)}; }
 

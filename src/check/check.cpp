@@ -215,28 +215,29 @@ class Checker {
     return std::move(decoded.value);
   }
 
-  void checkBackupPlan(const std::vector<records::backupChoice>& backups) {
-    const std::string option(backend::option::backupPlan);
-    Section& section = start(option + " <the first backup's id>");
-    if (backups.empty()) {
-      section.remark = "not run: no backup is listed";
+  // The query `option` about the first `entry` a listing gave, when it gave
+  // one; `judge` adds what the answer shows.
+  template <class Choice, class Judge>
+  void checkFirst(std::string_view option, std::string_view entry, const std::vector<Choice>& listed, Judge judge) {
+    const std::string name(option);
+    Section& section = start(name + " <the first " + std::string(entry) + "'s id>");
+    if (listed.empty()) {
+      section.remark = "not run: no " + std::string(entry) + " is listed";
       return;
     }
-    section.heading = backend::shownQuery(option + " " + quotedId(backups.front().ID));
-    query(section, {option, backups.front().ID});
+    const std::string& id = listed.front().ID;
+    section.heading = backend::shownQuery(name + " " + quotedId(id));
+    if (std::optional<Run> run = query(section, {name, id})) judge(section, *run);
+  }
+
+  void checkBackupPlan(const std::vector<records::backupChoice>& backups) {
+    checkFirst(backend::option::backupPlan, "backup", backups, [](Section&, const Run&) {});
   }
 
   void checkDiff(const std::vector<records::proposalChoice>& proposals) {
-    const std::string option(backend::option::proposalPlan);
-    Section& section = start(option + " <the first proposal's id>");
-    if (proposals.empty()) {
-      section.remark = "not run: no proposal is listed";
-      return;
-    }
-    section.heading = backend::shownQuery(option + " " + quotedId(proposals.front().ID));
-    if (std::optional<Run> run = query(section, {option, proposals.front().ID})) {
-      append(section.findings, diffFindings(run->captured.output));
-    }
+    checkFirst(backend::option::proposalPlan, "proposal", proposals, [](Section& section, const Run& run) {
+      append(section.findings, diffFindings(run.captured.output));
+    });
   }
 
   // An id from the backend, safe to print and unmistakable when blank.

@@ -6,11 +6,8 @@
 #include "wizard/model.hpp"
 
 namespace check {
-std::string quoted(std::string_view s) {
-  std::string out;
-  records::json::appendQuoted(out, s);
-  return out;
-}
+
+using records::json::quoted;
 
 namespace {
 

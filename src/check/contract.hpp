@@ -21,10 +21,6 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
-// `s` between quotation marks, escaped: it comes from the backend and goes to
-// a terminal.
-std::string quoted(std::string_view s);
-
 // "line L, column C" of byte `offset` in `text`; columns count characters.
 std::string lineAndColumn(std::string_view text, std::size_t offset);
 

@@ -11,11 +11,7 @@
 namespace records {
 namespace {
 
-std::string quoted(std::string_view s) {
-  std::string out;
-  json::appendQuoted(out, s);
-  return out;
-}
+using json::quoted;
 
 class Errors {
  public:

@@ -10,4 +10,11 @@ namespace records::json {
 // U+2028 and U+2029 as \u escapes, and each byte of invalid UTF-8 as \ufffd.
 void appendQuoted(std::string& out, std::string_view s);
 
+// `s` as a JSON string, as the texts that name a key or a value quote it.
+inline std::string quoted(std::string_view s) {
+  std::string out;
+  appendQuoted(out, s);
+  return out;
+}
+
 }  // namespace records::json
