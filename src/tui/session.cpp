@@ -57,14 +57,7 @@ void Session::onSignals(Input& in) {
       }
     }
   }
-  if (in.repaint) {
-    renderer_.invalidate();
-    if (terminal_->size() != size_) in.size = terminal_->size();
-  }
-  if (in.size) {
-    size_ = *in.size;
-    renderer_.invalidate();
-  }
+  if (in.repaint || in.size) redraw(in);
 }
 
 // Gives the terminal back, stops as SIGTSTP would have, and takes the
@@ -72,11 +65,16 @@ void Session::onSignals(Input& in) {
 void Session::suspend(Input& in) {
   if (base::Status failed = terminal_->suspend(); !failed.ok()) in.failure = failed.error().text;
   in.repaint = true;
+  redraw(in);
+}
+
+// The next frame is drawn whole, at the size it is for: a new one, or after a
+// stop or a lost screen the size the terminal has now, which may have changed
+// unseen meanwhile.
+void Session::redraw(Input& in) {
+  if (in.repaint && terminal_->size() != size_) in.size = terminal_->size();
+  if (in.size) size_ = *in.size;
   renderer_.invalidate();
-  if (terminal_->size() != size_) {
-    in.size = terminal_->size();
-    size_ = *in.size;
-  }
 }
 
 // Reads what the terminal has sent, and goes on while more is already

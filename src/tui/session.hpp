@@ -62,6 +62,7 @@ class Session {
   void onSignals(Input& in);
   void readWaiting(Input& in);
   void suspend(Input& in);
+  void redraw(Input& in);
 
   std::unique_ptr<Terminal> terminal_;
   Decoder decoder_;
