@@ -205,9 +205,10 @@ Options:
                  wizard would fail on or quietly accept; for the
                  repository's authors (see docs/backend.md)
       --accessible
-                 draw the wizard for a screen reader: the cursor shown,
-                 changed rows written whole, ASCII characters;
-                 OMBREL_ACCESSIBLE=1 in the environment does the same
+                 draw the wizard for a screen reader: the cursor shown on
+                 the selected row, changed rows written whole, ASCII
+                 characters; OMBREL_ACCESSIBLE=1 in the environment does
+                 the same
   -h, --help     print this help and exit
       --version  print the version and exit
 
