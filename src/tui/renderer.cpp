@@ -184,7 +184,7 @@ std::optional<Shift> bestShift(const std::vector<std::string>& shown, const std:
 // look different, or the whole line when that is fewer bytes (and always
 // with whole rows). `pen` moves on as the bytes chosen leave it.
 void Renderer::paintRow(detail::Pen& pen, std::string& out, int row, std::string_view before, std::string_view after,
-                        int cells, WindowSize size) {
+                        int cells, WindowSize size, bool wholeOnly) {
   using detail::Cell;
   detail::Pen whole = pen;
   std::string wholeBytes;
@@ -193,7 +193,7 @@ void Renderer::paintRow(detail::Pen& pen, std::string& out, int row, std::string
   // A line that fills the width leaves the cursor on its last cell, which an
   // erase would blank.
   if (size.width <= 0 || cells < size.width) whole.eraseRow(wholeBytes);
-  if (redraw_ == Redraw::rows) {
+  if (wholeOnly || redraw_ == Redraw::rows) {
     out += wholeBytes;
     pen = whole;
     return;
@@ -266,11 +266,9 @@ std::string Renderer::frame(std::string_view view, WindowSize size, std::optiona
   detail::Pen pen = pen_;
   const bool repaint = full_;
   if (full_) {
-    // What the terminal shows now is not known: from a cleared screen.
+    // What the terminal shows now is not known: every row is written whole
+    // and cleared to its end, and the rest of the screen below.
     pen = detail::Pen(size.width, size.height);
-    pen.setStyle(body, {});
-    pen.moveTo(body, 0, 0);
-    body += "\x1b[2J";
     shown_.clear();
   }
 
@@ -280,7 +278,7 @@ std::string Renderer::frame(std::string_view view, WindowSize size, std::optiona
     for (std::size_t row = 0; row < next.size(); ++row) {
       if (row < before.size() && before[row] == next[row]) continue;
       paintRow(p, out, static_cast<int>(row), row < before.size() ? std::string_view(before[row]) : std::string_view(),
-               next[row], cells[row], size);
+               next[row], cells[row], size, repaint);
       if (out.size() > limit) return;
     }
   };
@@ -308,7 +306,8 @@ std::string Renderer::frame(std::string_view view, WindowSize size, std::optiona
   } else {
     paintRows(shown_, pen, body, SIZE_MAX);
   }
-  if (next.size() < shown_.size() && (size.height <= 0 || next.size() < static_cast<std::size_t>(size.height))) {
+  if ((repaint || next.size() < shown_.size()) &&
+      (size.height <= 0 || next.size() < static_cast<std::size_t>(size.height))) {
     pen.moveTo(body, static_cast<int>(next.size()), 0);
     pen.eraseBelow(body);
   }

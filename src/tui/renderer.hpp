@@ -51,8 +51,11 @@ class Renderer {
   std::size_t visits() const { return visits_; }
 
  private:
+  // The bytes that turn row `row` from `before` into `after`: the cells that
+  // look different, or the line whole where that is fewer bytes, and always
+  // with `wholeOnly` or whole rows.
   void paintRow(detail::Pen& pen, std::string& out, int row, std::string_view before, std::string_view after,
-                int cells, WindowSize size);
+                int cells, WindowSize size, bool wholeOnly);
 
   std::vector<std::string> shown_;  // lines on the screen, as written
   std::vector<int> cells_;          // the cells each of them takes

@@ -2,7 +2,8 @@
 """The wizard on the kernel's own console: plays leaving.txt through
 vt_check.py (a QEMU VM on this machine's kernel, VGA text mode, the
 Uni2-Fixed16 font that console-setup picks for UTF-8) and checks what each
-shot shows: a frame drawn in colours the console can show, and a clean
+shot shows: a frame drawn in colours the console can show, with the cursor
+at the start of the row under the cursor mark, and a clean
 screen after q, Ctrl+Z, fg and s, with nothing printed afterwards mixed into
 a frame.
 
@@ -100,14 +101,18 @@ def check(shots):
         text = first.rows[marked].rstrip()
         colours = {first.colour_at(marked, c) for c in range(2, len(text))}
         checks.expect(colours == {"c/k"}, "the cursor's row in cyan on black, not %s" % sorted(colours), first)
+        # Where a screen reader reads: the start of the row under the mark.
+        checks.expect(first.cursor == (marked, 0), "the cursor at the start of the marked row, not at %s" % (first.cursor,),
+                      first)
 
     clean_after(checks, shots["after-q"], "exit=0")
     stopped = shots["after-ctrl-z"]
     for text in FRAME_TEXTS:
         checks.expect(stopped.row_with(text) is None, "no frame left behind the stop: %r" % text, stopped)
     checks.expect(stopped.row_with("Stopped") is not None, "the shell says the job stopped", stopped)
-    checks.expect(shots["after-fg"].row_with("Package sections") is not None, "fg brings the wizard back",
-                  shots["after-fg"])
+    back = shots["after-fg"]
+    checks.expect(back.row_with("Preset") is not None and back.row_with("Up/Down move") is not None,
+                  "fg brings the wizard back", back)
     clean_after(checks, shots["after-fg-q"], "fg=0")
 
     saved = shots["after-s"]
