@@ -12,7 +12,7 @@ using namespace std::string_literals;
 
 // Long options may be shortened to any prefix, as with getopt_long: the whole
 // name, or a prefix that only one option has.
-enum class Option { help, version, repo, run, plan, device, check };
+enum class Option { help, version, repo, run, plan, device, check, accessible };
 struct LongOption {
   std::string_view name;
   Option option;
@@ -20,7 +20,7 @@ struct LongOption {
 constexpr LongOption longOptions[] = {
     {"help", Option::help}, {"version", Option::version}, {"repo", Option::repo},
     {"run", Option::run},   {"plan", Option::plan},       {"device", Option::device},
-    {"check", Option::check}};
+    {"check", Option::check}, {"accessible", Option::accessible}};
 
 bool takesValue(Option option) {
   return option == Option::repo || option == Option::run || option == Option::device;
@@ -113,6 +113,7 @@ class Reader {
     if (option == Option::help) help_ = true;
     else if (option == Option::plan) plan_ = true;
     else if (option == Option::check) check_ = true;
+    else if (option == Option::accessible) invocation_.accessible = true;
     else version_ = true;
   }
 
@@ -172,7 +173,7 @@ base::Result<Invocation> readCommandLine(std::span<const std::string_view> argum
 std::string_view helpHint() { return "Try 'ombrel --help' for more information."; }
 
 std::string usageText() {
-  return R"(Usage: ombrel [-C DIR]
+  return R"(Usage: ombrel [-C DIR] [--accessible]
        ombrel [-C DIR] --run WORKFLOW [--device NAME]
        ombrel [-C DIR] --plan [--device NAME]
        ombrel [-C DIR] --check
@@ -203,6 +204,11 @@ Options:
       --check    run the backend's read-only queries and report what the
                  wizard would fail on or quietly accept; for the
                  repository's authors (see docs/backend.md)
+      --accessible
+                 draw the wizard for a screen reader: the cursor shown on
+                 the selected row, changed rows written whole, ASCII
+                 characters; OMBREL_ACCESSIBLE=1 in the environment does
+                 the same
   -h, --help     print this help and exit
       --version  print the version and exit
 

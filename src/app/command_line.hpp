@@ -22,6 +22,8 @@ struct Invocation {
   std::string workflow{};
   // The device preset `--device` names; empty: the saved selection.
   std::string device{};
+  // `--accessible`: the wizard's screen for a screen reader.
+  bool accessible = false;
   bool operator==(const Invocation&) const = default;
 };
 

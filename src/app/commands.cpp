@@ -92,6 +92,7 @@ tui::Program<wizard::model, wizard::Msg> wizardProgram(std::string repo) {
         return std::pair{std::move(next), carryOut(std::move(cmd), repo, *jobs)};
       },
       wizard::View,
+      wizard::cursorPlace,
   };
 }
 

@@ -20,6 +20,7 @@
 #include "app/commands.hpp"
 #include "app/output.hpp"
 #include "app/repo_owner.hpp"
+#include "app/screen_choice.hpp"
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
 #include "app/unattended.hpp"
@@ -168,8 +169,11 @@ int run(int argc, char** argv, bool outputClosed) {
   // session, until the wizard (or, without it, the plan) is over; the
   // workflow's steps may start what is meant to outlive us.
   backend::adoptOrphans(true);
-  // Our own characters as the terminal and the locale can show them.
-  base::Result<wizard::model> start = loadCatalogue(repo.value(), environmentGlyphs());
+  // Our own characters as the terminal and the locale can show them; for a
+  // screen reader, the ASCII forms, which it reads as they stand.
+  const bool accessible = accessibleScreen(invocation.value().accessible, std::getenv("OMBREL_ACCESSIBLE"));
+  base::Result<wizard::model> start =
+      loadCatalogue(repo.value(), accessible ? wizard::Glyphs::ascii : environmentGlyphs());
   if (!start) {
     backend::endDescendants();
     return fail(start.error().text);
@@ -185,6 +189,8 @@ int run(int argc, char** argv, bool outputClosed) {
   const char* term = std::getenv("TERM");
   options.colours = tui::colourDepth(term, std::getenv("COLORTERM"), std::getenv("NO_COLOR"));
   options.dumb = tui::dumbTerminal(term);
+  options.alternateScreen = environmentAlternateScreen();
+  options.accessible = accessible;
   // A job still running when the wizard ends must not outlive it, nor
   // anything a backend run left behind; also when a signal ends the wizard.
   options.onStop = [] {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -66,6 +67,18 @@ std::string truncate(std::string_view s, int cells, std::string_view tail);
 // bytes and one final byte. A sequence cut off by the end of the text or by an
 // unexpected byte ends there, so no text is swallowed.
 std::size_t escapeLength(std::string_view s);
+
+// One piece of terminal text as a screen takes it: an escape sequence (no
+// cells), one grapheme cluster with the cells it takes (see width), or a
+// control character (no cells).
+struct Piece {
+  std::string_view bytes;
+  int cells = 0;
+  bool escape = false;
+};
+
+// `s` cut into its pieces, in order, in place of what `out` held.
+void pieces(std::string_view s, std::vector<Piece>& out);
 
 // Unicode lower-casing of the whole text.
 std::string toLower(std::string_view s);

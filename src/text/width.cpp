@@ -15,6 +15,14 @@ int width(std::string_view s) {
   return cells;
 }
 
+void pieces(std::string_view s, std::vector<Piece>& out) {
+  out.clear();
+  for (Scanner scan(s); !scan.done();) {
+    const Unit u = scan.next();
+    out.push_back({s.substr(u.begin, u.end - u.begin), u.cells, u.kind == UnitKind::escape});
+  }
+}
+
 // The escape sequences past the cut are kept after the tail, so that a reset
 // at the end of `s` still ends whatever style the kept part started.
 std::string truncate(std::string_view s, int cells, std::string_view tail) {

@@ -77,6 +77,8 @@ std::vector<std::string_view> split(std::string_view s, char by) {
   }
 }
 
+int normalShade(int basic, bool foreground);
+
 // One colour in the form `depth` shows, for the foreground (38) or the
 // background (48): the parameters that replace it.
 std::string colour(bool foreground, Rgb rgb, int index, ColourDepth depth) {
@@ -87,7 +89,18 @@ std::string colour(bool foreground, Rgb rgb, int index, ColourDepth depth) {
   }
   if (depth == ColourDepth::palette) return lead + ";5;" + std::to_string(index >= 0 ? index : nearestPalette(rgb));
   const int basic = index >= 0 && index < 16 ? index : nearestBasic(index >= 0 ? paletteRgb(index) : rgb);
+  if (depth == ColourDepth::eight) return std::to_string((foreground ? 30 : 40) + normalShade(basic, foreground));
   return std::to_string((foreground ? 30 : 40) + (basic < 8 ? basic : 60 + basic - 8));
+}
+
+// A bright basic colour as the 8-colour console shows it: its normal shade,
+// but a foreground never dark blue or black, which do not read on black.
+int normalShade(int basic, bool foreground) {
+  const int normal = basic % 8;
+  if (!foreground) return normal;
+  if (normal == 4) return 6;
+  if (normal == 0) return 7;
+  return normal;
 }
 
 // The parameters of one SGR sequence with its extended colours converted.
@@ -104,6 +117,12 @@ std::string convert(std::string_view params, ColourDepth depth) {
     const std::string_view t = tokens[i];
     const bool extended = t == "38" || t == "48" || t.starts_with("38:") || t.starts_with("48:");
     if (!extended) {
+      const int code = number(t);
+      if (depth == ColourDepth::eight && ((code >= 90 && code <= 97) || (code >= 100 && code <= 107))) {
+        const bool foreground = code < 100;
+        add(std::to_string((foreground ? 30 : 40) + normalShade(code - (foreground ? 90 : 100) + 8, foreground)));
+        continue;
+      }
       add(t);
       continue;
     }
@@ -134,9 +153,13 @@ bool colourRefused(const char* noColor) { return noColor != nullptr && *noColor 
 
 ColourDepth colourDepth(const char* term, const char* colorterm, const char* noColor) {
   if (colourRefused(noColor)) return ColourDepth::none;
+  const std::string_view name = term != nullptr ? term : "";
+  // The console's own name wins: a COLORTERM carried over from elsewhere
+  // does not make its colours any more.
+  const bool console = name == "linux" || name.starts_with("linux-");
+  if (console && name.find("color") == std::string_view::npos) return ColourDepth::eight;
   const std::string_view how = colorterm != nullptr ? colorterm : "";
   if (how == "truecolor" || how == "24bit") return ColourDepth::direct;
-  const std::string_view name = term != nullptr ? term : "";
   if (name.find("256color") != std::string_view::npos) return ColourDepth::palette;
   return ColourDepth::basic;
 }

@@ -73,6 +73,14 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 
+// A cell of the screen, counted from 0 at the top left corner: where the
+// terminal's cursor is to stand after a frame.
+struct CursorPlace {
+  int row = 0;
+  int column = 0;
+  bool operator==(const CursorPlace&) const = default;
+};
+
 // Ends the loop; the runtime returns the model it has.
 struct Quit {
   bool operator==(const Quit&) const = default;

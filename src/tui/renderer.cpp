@@ -7,6 +7,7 @@
 
 #include "text/text.hpp"
 #include "text/safe_line.hpp"
+#include "tui/pen.hpp"
 
 namespace tui {
 namespace {
@@ -53,6 +54,9 @@ std::string fitLine(std::string_view line, int cells) { return fit(line, cells, 
 
 namespace {
 
+// The most bytes of a frame that every terminal takes in one read.
+constexpr std::size_t kOneRead = 1024;
+
 std::string moveTo(std::size_t row) { return "\x1b[" + std::to_string(row + 1) + "H"; }
 
 // A shift of the rows `top` to `bottom` by `by` rows, up (the rows move to
@@ -78,7 +82,7 @@ std::vector<std::string> shifted(std::vector<std::string> rows, const Shift& shi
 // whole screen as the region again.
 std::string shiftBytes(const Shift& shift) {
   return "\x1b[" + std::to_string(shift.top + 1) + ";" + std::to_string(shift.bottom + 1) + "r" + moveTo(shift.top) +
-         "\x1b[" + std::to_string(shift.by) + (shift.up ? "M" : "L") + "\x1b[r";
+         "\x1b[" + (shift.by == 1 ? std::string() : std::to_string(shift.by)) + (shift.up ? "M" : "L") + "\x1b[r";
 }
 
 // How many places a row's text may stand on the old screen and still be
@@ -154,12 +158,87 @@ std::optional<Shift> bestShift(const std::vector<std::string>& shown, const std:
       }
     }
   }
+  if (!best) return best;
+  // The region runs from the first row the shift puts in place to the last
+  // one it takes from: a header that changed above the list stays where it is.
+  std::size_t first = bottom, last = top;
+  for (std::size_t to = top; to <= bottom; ++to) {
+    ++visits;
+    const std::size_t by = best->by;
+    if (best->up ? to + by > bottom : to < top + by) continue;
+    const std::size_t from = best->up ? to + by : to - by;
+    if (next[to].empty() || next[to] == shown[to] || next[to] != shown[from]) continue;
+    first = std::min(first, best->up ? to : from);
+    last = std::max(last, best->up ? from : to);
+  }
+  if (first < last) {
+    best->top = first;
+    best->bottom = last;
+  }
   return best;
 }
 
 }  // namespace
 
-std::string Renderer::frame(std::string_view view, WindowSize size) {
+// The bytes that turn row `row` from `before` into `after`: the cells that
+// look different, or the whole line when that is fewer bytes (and always
+// with whole rows). `pen` moves on as the bytes chosen leave it.
+void Renderer::paintRow(detail::Pen& pen, std::string& out, int row, std::string_view before, std::string_view after,
+                        int cells, WindowSize size, bool wholeOnly) {
+  using detail::Cell;
+  detail::Pen whole = pen;
+  std::string wholeBytes;
+  whole.moveTo(wholeBytes, row, 0);
+  whole.writeLine(wholeBytes, after, cells);
+  // A line that fills the width leaves the cursor on its last cell, which an
+  // erase would blank.
+  if (size.width <= 0 || cells < size.width) whole.eraseRow(wholeBytes);
+  if (wholeOnly || redraw_ == Redraw::rows) {
+    out += wholeBytes;
+    pen = whole;
+    return;
+  }
+
+  detail::cellsOf(before, old_, pieces_);
+  detail::cellsOf(after, new_, pieces_);
+  const std::size_t span = std::max(old_.size(), new_.size());
+  static const Cell blank{};
+  auto at = [](const std::vector<Cell>& v, std::size_t c) -> const Cell& { return c < v.size() ? v[c] : blank; };
+  changed_.assign(span, false);
+  for (std::size_t c = 0; c < span; ++c) changed_[c] = !detail::sameLook(at(old_, c), at(new_, c));
+  // A wide character and its right half change together: their widths
+  // differ from whatever stood there before, and the character is written
+  // whole from its left half.
+  // Past `tail` the new row is erased cells: one erase clears what changed there.
+  std::size_t tail = new_.size();
+  while (tail > 0 && detail::erased(new_[tail - 1])) --tail;
+
+  detail::Pen diff = pen;
+  std::string diffBytes;
+  for (std::size_t c = 0; c < tail; ++c) {
+    if (!changed_[c] || new_[c].width == 0) continue;
+    diff.moveTo(diffBytes, row, static_cast<int>(c), &new_);
+    diff.put(diffBytes, new_[c]);
+  }
+  for (std::size_t c = tail; c < span; ++c) {
+    if (!changed_[c]) continue;
+    diff.moveTo(diffBytes, row, static_cast<int>(c), &new_);
+    diff.eraseRow(diffBytes);
+    break;
+  }
+  // Every row leaves the pen in the terminal's own style, as a whole line
+  // does: an erase or shift after it, or the next frame, starts from there.
+  diff.setStyle(diffBytes, {});
+  if (diffBytes.size() <= wholeBytes.size()) {
+    out += diffBytes;
+    pen = diff;
+  } else {
+    out += wholeBytes;
+    pen = whole;
+  }
+}
+
+std::string Renderer::frame(std::string_view view, WindowSize size, std::optional<CursorPlace> cursor) {
   std::vector<std::string_view> lines = splitLines(view);
   if (size.height > 0 && lines.size() > static_cast<std::size_t>(size.height)) lines.resize(size.height);
   if (size != size_) full_ = true;
@@ -183,42 +262,74 @@ std::string Renderer::frame(std::string_view view, WindowSize size) {
     cells.push_back(fitted.cells);
   }
 
-  // The rows that differ from what `before` shows, each moved to, written and
-  // cleared to its end.
-  auto rewrite = [&](const std::vector<std::string>& before, bool all) {
-    std::string body;
+  std::string body;
+  detail::Pen pen = pen_;
+  const bool repaint = full_;
+  if (full_) {
+    // What the terminal shows now is not known: every row is written whole
+    // and cleared to its end, and the rest of the screen below.
+    pen = detail::Pen(size.width, size.height);
+    shown_.clear();
+  }
+
+  // The rows that differ from what `before` shows; `limit` ends the work
+  // early once the bytes pass it (they would not be chosen).
+  auto paintRows = [&](const std::vector<std::string>& before, detail::Pen& p, std::string& out, std::size_t limit) {
     for (std::size_t row = 0; row < next.size(); ++row) {
-      if (!all && row < before.size() && before[row] == next[row]) continue;
-      body += moveTo(row) + next[row];
-      // A line that fills the width leaves the cursor on its last cell, which
-      // an erase would blank.
-      if (size.width <= 0 || cells[row] < size.width) body += "\x1b[K";
+      if (row < before.size() && before[row] == next[row]) continue;
+      paintRow(p, out, static_cast<int>(row), row < before.size() ? std::string_view(before[row]) : std::string_view(),
+               next[row], cells[row], size, repaint);
+      if (out.size() > limit) return;
     }
-    return body;
   };
 
-  std::string body = rewrite(shown_, full_);
   // When a list scrolls, its rows are already on the screen one or more rows
-  // off: the terminal moves them, and only rows that came in or changed are
-  // written. Chosen only when that is fewer bytes.
-  if (!full_) {
-    if (const std::optional<Shift> shift = bestShift(shown_, next, visits_)) {
-      std::string moved = shiftBytes(*shift) + rewrite(shifted(shown_, *shift), false);
-      if (moved.size() < body.size()) body = std::move(moved);
+  // off: the terminal can move them, and only rows that came in or changed
+  // are written. Chosen only when that is fewer bytes.
+  std::optional<Shift> shift;
+  if (!full_ && redraw_ == Redraw::cells) shift = bestShift(shown_, next, visits_);
+  if (shift) {
+    detail::Pen moved = pen;
+    std::string movedBytes;
+    moved.shift(movedBytes, shiftBytes(*shift));
+    paintRows(shifted(shown_, *shift), moved, movedBytes, SIZE_MAX);
+    detail::Pen plain = pen;
+    std::string plainBytes;
+    paintRows(shown_, plain, plainBytes, movedBytes.size());
+    if (movedBytes.size() < plainBytes.size()) {
+      body += movedBytes;
+      pen = moved;
+    } else {
+      body += plainBytes;
+      pen = plain;
     }
+  } else {
+    paintRows(shown_, pen, body, SIZE_MAX);
   }
-  if ((full_ || next.size() < shown_.size()) && (size.height <= 0 || next.size() < static_cast<std::size_t>(size.height)))
-    body += moveTo(next.size()) + "\x1b[J";
+  if ((repaint || next.size() < shown_.size()) &&
+      (size.height <= 0 || next.size() < static_cast<std::size_t>(size.height))) {
+    pen.moveTo(body, static_cast<int>(next.size()), 0);
+    pen.eraseBelow(body);
+  }
+  // Where a screen reader reads, and a shown cursor stands.
+  if (cursor) {
+    const int row = size.height > 0 ? std::clamp(cursor->row, 0, size.height - 1) : std::max(cursor->row, 0);
+    const int column = size.width > 0 ? std::clamp(cursor->column, 0, size.width - 1) : std::max(cursor->column, 0);
+    pen.moveTo(body, row, column);
+  }
 
   shown_ = std::move(next);
   cells_ = std::move(cells);
+  pen_ = pen;
   // The view's lines, kept in one piece.
   view_.assign(view.data(), lines.empty() ? 0 : static_cast<std::size_t>(lines.back().data() + lines.back().size() - view.data()));
   given_.clear();
   for (std::string_view line : lines) given_.emplace_back(view_.data() + (line.data() - view.data()), line.size());
   size_ = size;
   full_ = false;
-  if (body.empty()) return body;
+  // A terminal that draws between two reads could show half of a long
+  // frame; one that it takes in a single read is drawn whole anyway.
+  if (body.empty() || (!repaint && body.size() <= kOneRead)) return body;
   return "\x1b[?2026h" + body + "\x1b[?2026l";
 }
 

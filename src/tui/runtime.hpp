@@ -23,6 +23,9 @@ struct Program {
   std::function<Command<Msg>(const Model&)> init;
   std::function<std::pair<Model, Command<Msg>>(Model, Msg)> update;
   std::function<std::string(const Model&)> view;
+  // Where the terminal's cursor stands after each frame, for screen readers
+  // and a shown cursor; optional. Called with the model the view was drawn from.
+  std::function<CursorPlace(const Model&)> cursor = nullptr;
 };
 
 struct Options {
@@ -36,6 +39,12 @@ struct Options {
   ColourDepth colours = ColourDepth::direct;
   // The terminal cannot show a full screen (TERM=dumb): `run` fails at once.
   bool dumb = false;
+  // The terminal has an alternate screen to draw on; without one the user's
+  // screen is scrolled out of the way first, and cleared at the end.
+  bool alternateScreen = true;
+  // For screen readers: the cursor shown, and every changed row written
+  // whole, never shifted (see Redraw).
+  bool accessible = false;
 };
 
 // Runs `program` on `initial` until an update returns Quit. Msg must be

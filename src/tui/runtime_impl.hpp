@@ -15,7 +15,9 @@ namespace tui {
 
 template <class Model, class Msg>
 base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const Options& options) {
-  auto opened = detail::Session::open(options.input, options.output, options.colours, options.dumb);
+  auto opened = detail::Session::open(options.input, options.output, options.colours, options.dumb,
+                                     {.alternateScreen = options.alternateScreen, .showCursor = options.accessible},
+                                     options.accessible ? Redraw::rows : Redraw::cells);
   if (!opened) return opened.error();
   detail::Session& session = *opened.value();
 
@@ -60,7 +62,12 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
   // session's wait returns once it has, and the frame drawn then is the
   // latest.
   auto draw = [&] {
-    if (!quit && session.ready()) session.draw(program.view(model));
+    if (quit || !session.ready()) return;
+    if (program.cursor) {
+      session.draw(program.view(model), program.cursor(model));
+    } else {
+      session.draw(program.view(model));
+    }
   };
 
   try {

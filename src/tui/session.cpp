@@ -26,16 +26,17 @@ bool isStopKey(const KeyEvent& key) { return key.key == ctrl('z'); }
 
 }  // namespace
 
-base::Result<std::unique_ptr<Session>> Session::open(int input, int output, ColourDepth colours, bool dumb) {
-  auto terminal = Terminal::open(input, output, dumb);
+base::Result<std::unique_ptr<Session>> Session::open(int input, int output, ColourDepth colours, bool dumb,
+                                                     ScreenModes modes, Redraw redraw) {
+  auto terminal = Terminal::open(input, output, dumb, modes);
   if (!terminal) return terminal.error();
-  std::unique_ptr<Session> session(new Session(std::move(terminal).value(), colours));
+  std::unique_ptr<Session> session(new Session(std::move(terminal).value(), colours, redraw));
   session->input_ = input;
   return session;
 }
 
-Session::Session(std::unique_ptr<Terminal> terminal, ColourDepth colours)
-    : terminal_(std::move(terminal)), renderer_(colours), size_(terminal_->size()) {}
+Session::Session(std::unique_ptr<Terminal> terminal, ColourDepth colours, Redraw redraw)
+    : terminal_(std::move(terminal)), renderer_(colours, redraw), size_(terminal_->size()) {}
 
 void Session::onSignals(Input& in) {
   unsigned char signals[64];
@@ -133,6 +134,8 @@ Input Session::wait(int wakeFd) {
   }
 }
 
-void Session::draw(std::string_view view) { terminal_->write(renderer_.frame(view, size_)); }
+void Session::draw(std::string_view view, std::optional<CursorPlace> cursor) {
+  terminal_->write(renderer_.frame(view, size_, cursor));
+}
 
 }  // namespace tui::detail

@@ -29,8 +29,9 @@ struct Input {
 class Session {
  public:
   // Takes over the terminal on `input` and `output` (see Terminal::open),
-  // drawing colours as `colours` allows.
-  static base::Result<std::unique_ptr<Session>> open(int input, int output, ColourDepth colours, bool dumb);
+  // drawing colours as `colours` allows and redrawing as `redraw` says.
+  static base::Result<std::unique_ptr<Session>> open(int input, int output, ColourDepth colours, bool dumb,
+                                                     ScreenModes modes = {}, Redraw redraw = Redraw::cells);
 
   // The window's size in cells, as last seen.
   WindowSize size() const { return size_; }
@@ -46,9 +47,10 @@ class Session {
   // the last one. `wait` returns once it has, so no frame is lost, only late.
   bool ready() const { return !terminal_->pending(); }
 
-  // Draws `view`, writing only what changed since the last frame. Nothing is
-  // written when nothing changed. Never waits for the terminal.
-  void draw(std::string_view view);
+  // Draws `view`, writing only what changed since the last frame, then puts
+  // the cursor at `cursor`, when given. Nothing is written when nothing
+  // changed. Never waits for the terminal.
+  void draw(std::string_view view, std::optional<CursorPlace> cursor = std::nullopt);
 
   // Hands the terminal back; safe to repeat. Fails when its settings could
   // not be restored (the screen is given back all the same).
@@ -58,7 +60,7 @@ class Session {
   [[noreturn]] void die(int signal) { terminal_->die(signal); }
 
  private:
-  Session(std::unique_ptr<Terminal> terminal, ColourDepth colours);
+  Session(std::unique_ptr<Terminal> terminal, ColourDepth colours, Redraw redraw);
   void onSignals(Input& in);
   void readWaiting(Input& in);
   void suspend(Input& in);

@@ -18,17 +18,36 @@
 namespace tui::detail {
 namespace {
 
-constexpr char kEnterBytes[] = "\x1b[?1049h\x1b[2J\x1b[H\x1b[?25l\x1b[?2004h";
 // Also ends a frame that a signal or a stall cut short: its ESC ends any
 // sequence left open, and the scroll region of a half-written shift goes
-// (the region is the terminal's, not the screen's). The cursor is shown after
-// leaving, since some terminals restore its visibility with the screen.
-constexpr char kLeaveBytes[] = "\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[r\x1b[?1049l\x1b[?25h";
+// (the region is the terminal's, not the screen's). Our screen is cleared and
+// the cursor homed before the alternate screen is left: where there is none
+// (the Linux console), what is printed next starts on a clean screen instead
+// of over the last frame; where there is one, this is never seen. The cursor
+// is shown after leaving, since some terminals restore its visibility with
+// the screen.
+constexpr char kLeaveBytes[] = "\x1b[?2026l\x1b[?2004l\x1b[0m\x1b[r\x1b[H\x1b[2J\x1b[?1049l\x1b[?25h";
 // How long a terminal that does not read gets to take the bytes that leave
 // our screen before we go on without it.
 constexpr std::chrono::milliseconds kLeaveWait{300};
-// Modes that a stopped program's shell may have reset, short of the screen.
-constexpr char kModeBytes[] = "\x1b[?25l\x1b[?2004h";
+// The cursor as the screen modes want it.
+std::string_view cursorBytes(const ScreenModes& modes) { return modes.showCursor ? "\x1b[?25h" : "\x1b[?25l"; }
+
+// Our screen, cleared: the alternate one, or the whole screen scrolled up
+// out of the way (into the scrollback of a terminal that keeps one), so that
+// the user's lines are not simply erased.
+std::string enterBytes(const ScreenModes& modes, int rows) {
+  std::string bytes;
+  if (modes.alternateScreen) {
+    bytes = "\x1b[?1049h";
+  } else {
+    bytes = "\x1b[" + std::to_string(rows) + "H" + std::string(static_cast<std::size_t>(rows), '\n');
+  }
+  bytes += "\x1b[2J\x1b[H";
+  bytes += cursorBytes(modes);
+  bytes += "\x1b[?2004h";
+  return bytes;
+}
 
 // What the signal handlers and the terminate handler may touch. A process has
 // one terminal to give back, so this is the one global of the runtime.
@@ -129,7 +148,7 @@ termios rawFrom(const termios& saved) {
 
 }  // namespace
 
-base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output, bool dumb) {
+base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output, bool dumb, ScreenModes modes) {
   if (!::isatty(input)) return base::Error{"cannot start the terminal UI: standard input is not a terminal"};
   if (!::isatty(output)) return base::Error{"cannot start the terminal UI: standard output is not a terminal"};
   if (dumb) return base::Error{"cannot start the terminal UI: TERM is dumb, a terminal that cannot show a full screen"};
@@ -143,6 +162,7 @@ base::Result<std::unique_ptr<Terminal>> Terminal::open(int input, int output, bo
   std::unique_ptr<Terminal> terminal(new Terminal());
   terminal->input_ = input;
   terminal->output_ = output;
+  terminal->modes_ = modes;
   terminal->signals_ = std::move(signals).value();
   // The screen is written without ever blocking, so that a terminal that is
   // not read (a stalled connection, a paused window) cannot keep the loop from
@@ -184,7 +204,7 @@ base::Status Terminal::enter() {
   if (!setAttributes(input_, raw)) return rawModeRefused(errno);
   if (state.sharedFlags >= 0) ::fcntl(output_, F_SETFL, state.sharedFlags | O_NONBLOCK);
   state.inOurModes = 1;
-  write(kEnterBytes);
+  write(enterBytes(modes_, size().height));
   return std::nullopt;
 }
 
@@ -195,7 +215,8 @@ base::Status Terminal::resume() {
   // typed since are the user's next input, not noise: keep them.
   const termios raw = rawFrom(state.saved);
   if (!setAttributes(input_, raw)) return rawModeRefused(errno);
-  write(kModeBytes);
+  // Modes that a stopped program's shell may have reset, short of the screen.
+  write(std::string(cursorBytes(modes_)) + "\x1b[?2004h");
   return std::nullopt;
 }
 

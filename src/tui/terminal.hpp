@@ -12,13 +12,24 @@
 
 namespace tui::detail {
 
+// How the program's screen stands on the terminal.
+struct ScreenModes {
+  // The terminal keeps the user's screen aside while ours is shown. Without
+  // one, the user's screen is scrolled up out of the way (into the
+  // terminal's scrollback, where it has one) before ours is drawn.
+  bool alternateScreen = true;
+  // The cursor is shown, for screen readers and whoever follows it.
+  bool showCursor = false;
+};
+
 class Terminal {
  public:
   // Saves the settings of `input`, installs the signal handlers and enters
-  // raw mode and the cleared alternate screen, cursor hidden, bracketed paste
-  // on. Fails when either descriptor is not a terminal, when `dumb` says the
-  // terminal cannot show a full screen, or when raw mode is refused.
-  static base::Result<std::unique_ptr<Terminal>> open(int input, int output, bool dumb = false);
+  // raw mode and the cleared program screen (see ScreenModes), bracketed
+  // paste on. Fails when either descriptor is not a terminal, when `dumb`
+  // says the terminal cannot show a full screen, or when raw mode is refused.
+  static base::Result<std::unique_ptr<Terminal>> open(int input, int output, bool dumb = false,
+                                                      ScreenModes modes = {});
   ~Terminal();  // leaves and removes the handlers
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -35,6 +46,9 @@ class Terminal {
   // always attempted; fails when the settings could not be put back. Output
   // still waiting is dropped, and the screen gets a short while to take the
   // bytes that leave it: a terminal that is not read never holds us here.
+  // Our screen is cleared and the cursor put at its top left corner first,
+  // so that on a terminal without an alternate screen nothing printed
+  // afterwards mixes with a frame.
   [[nodiscard]] base::Status leave();
   // Leaves, stops the process as SIGTSTP would have, and enters once
   // continued, whether or not leaving failed; the first failure is returned.
@@ -62,6 +76,7 @@ class Terminal {
   // Where the screen is written: a non-blocking descriptor of the terminal's
   // own (see open), or `output_` made non-blocking while we hold the terminal.
   int screen_ = -1;
+  ScreenModes modes_;
   base::Descriptor reopened_;
   std::string pending_;
   base::CaughtSignals signals_;

@@ -144,12 +144,15 @@ void rowPageKey(model& m, tui::KeyKind kind) {
   m.cursor = shown.at(position);
 }
 
-// On previews the text scrolls; End shows the last page whole.
+// On previews the text scrolls; End shows the last page whole. PgDn on a
+// page that already shows the last line stays: it would only leave a page
+// with fewer lines, or none.
 void linePageKey(model& m, tui::KeyKind kind) {
   const int page = pageRows(m);
   // Only End needs the whole count; a page down needs a page more than shown.
   const auto enough = static_cast<std::size_t>(m.scroll + page + 1);
   const auto count = static_cast<int>(previewWrapped(m)->countUpTo(kind == tui::KeyKind::end ? SIZE_MAX : enough));
+  if (kind == tui::KeyKind::pageDown && m.scroll + page >= count) return;
   pageKey(kind, page, count - 1, count - page, m.scroll);
 }
 

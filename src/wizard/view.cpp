@@ -38,11 +38,13 @@ void appendHeader(const model& m, std::string& out) {
   out.append("\n");
 }
 
+constexpr std::string_view nameLabel = "  Name: ";
+
 constexpr std::string_view deviceNameHints = "  Enter save · Esc back · Ctrl+C cancel\n";
 constexpr std::string_view nothingToListHints = "\n  Esc back · q cancel\n";
 
 void appendDeviceName(const model& m, std::string& out) {
-  out.append("  Name: ").append(m.deviceName).append("_\n\n");
+  out.append(nameLabel).append(m.deviceName).append("_\n\n");
   out.append("  Up to ").append(std::to_string(maxDeviceName)).append(" lowercase letters, digits, hyphens or underscores.\n");
   out.append("  Saves your selection locally. Existing names ask before replacement.\n\n");
   out.append(fitHints(ownText(deviceNameHints, m.glyphs), m.width));
@@ -131,17 +133,29 @@ std::string_view listHints(Stage stage) {
   return "\n  ↑/↓ move · Space select · Enter next · Esc back · q cancel\n";
 }
 
-// The window follows the cursor: the top of the list while the cursor is on
-// the first page, otherwise the cursor's row is the last one shown. With a
-// filter the window runs over the rows it shows.
+// The rows a list shows: the window follows the cursor, the top of the list
+// while the cursor is on the first page, otherwise the cursor's row is the
+// last one shown. With a filter the window runs over the rows it shows.
+struct listWindow {
+  int first = 0, end = 0;  // positions among the rows shown
+  int cursor = 0;          // the cursor's position among them
+};
+
+listWindow windowOf(const model& m, const shownRows& shown, int page) {
+  listWindow w;
+  w.cursor = std::max(shown.positionOf(m.cursor), 0);
+  w.first = w.cursor < page ? 0 : w.cursor - page + 1;
+  w.end = std::min(w.first + page, shown.count());
+  return w;
+}
+
 void appendList(const model& m, std::string& out) {
   const footer laid = layoutFooter(m);
-  const int page = laid.page;
   const shownRows shown(m);
   const int count = shown.count();
-  const int cursor = std::max(shown.positionOf(m.cursor), 0);
-  const int first = cursor < page ? 0 : cursor - page + 1;
-  const int end = std::min(first + page, count);
+  const listWindow window = windowOf(m, shown, laid.page);
+  const int first = window.first;
+  const int end = window.end;
   const bool cut = m.stage == stageProposals && m.width > 10;
   std::string line;
   for (int position = first; position < end; ++position) {
@@ -178,6 +192,21 @@ std::string_view stageHints(const model& m) {
   if (m.stage == stageDeviceName) return deviceNameHints;
   if (hasNothingToList(m)) return nothingToListHints;
   return listHints(m.stage);
+}
+
+tui::CursorPlace cursorPlace(const model& m) {
+  // Below the header: the help's first line, a preview's first line, a
+  // list's message, or the name entry.
+  tui::CursorPlace place{headerLines, 0};
+  if (m.help || isPreviewStage(m.stage) || hasNothingToList(m)) return place;
+  if (m.stage == stageDeviceName) {
+    place.column = text::width(nameLabel) + text::width(m.deviceName);
+    return place;
+  }
+  const shownRows shown(m);
+  const listWindow window = windowOf(m, shown, pageRows(m));
+  if (window.cursor < window.end) place.row += window.cursor - window.first;
+  return place;
 }
 
 std::string View(const model& m) {

@@ -61,6 +61,10 @@ TEST(CommandLine, Reading) {
       {{"--run", "bogus", "--help"}, help, ""},
       {{"--run", "restore", "--plan", "--version"}, version, ""},
       {{"--device", "x", "-h"}, help, ""},
+      // The screen for a screen reader, with the wizard or without it (where it changes nothing).
+      {{"--accessible"}, Invocation{Request::wizard, {}, "", "", true}, ""},
+      {{"--acc", "-C", "r"}, Invocation{Request::wizard, {"r"}, "", "", true}, ""},
+      {{"--plan", "--accessible"}, Invocation{Request::plan, {}, "", "", true}, ""},
       // The checker, also in another repository; help and the version still win.
       {{"--check"}, Invocation{Request::check, {}}, ""},
       {{"--ch"}, Invocation{Request::check, {}}, ""},
@@ -109,6 +113,7 @@ TEST(CommandLine, Reading) {
        "ombrel: options '--run' and '--plan' cannot be used together"},
       {{"--device", "x", "--bogus"}, {}, "ombrel: unrecognized option '--bogus'"},  // the first error
       {{"--check=yes"}, {}, "ombrel: option '--check' doesn't allow an argument"},
+      {{"--accessible=1"}, {}, "ombrel: option '--accessible' doesn't allow an argument"},
       {{"--check", "stray"}, {}, "ombrel: unexpected argument 'stray'"},
       {{"--check", "--run", "restore"}, {}, "ombrel: option '--check' cannot be used together with '--run'"},
       {{"--plan", "--check"}, {}, "ombrel: option '--check' cannot be used together with '--plan'"},

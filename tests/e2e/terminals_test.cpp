@@ -25,7 +25,10 @@ TEST(Terminals, TheAccentColourAtEachDepth) {
   const std::vector<Case> cases = {
       {"24-bit", "xterm-256color", "truecolor", "", "\x1b[38;2;157;143;217m", accent, "› [✓]"},
       {"256 colours over SSH", "xterm-256color", "", "", "\x1b[38;5;140m", Colour::palette(140), "› [✓]"},
-      {"Linux console", "linux", "", "", "\x1b[94m", Colour::palette(12), "> [x]"},
+      // Only the 8 normal colours are certain there: cyan, not a bright blue
+      // that a 512-glyph font shows as dark blue on black.
+      {"Linux console", "linux", "", "", "\x1b[36m", Colour::palette(6), "> [x]"},
+      {"Linux console, COLORTERM carried over", "linux", "truecolor", "", "\x1b[36m", Colour::palette(6), "> [x]"},
       {"NO_COLOR", "xterm-256color", "truecolor", "1", "", Colour::standardColour(), "› [✓]"},
   };
   for (const Case& c : cases) {
@@ -39,7 +42,12 @@ TEST(Terminals, TheAccentColourAtEachDepth) {
     ASSERT_TRUE(w.waitText(c.cursorRow));
     const std::string& out = w.term.output();
     if (c.bytes.empty()) {
-      EXPECT_EQ(out.find("m  Ombrel"), std::string::npos) << "a colour before the name";
+      // At most a reset before the name, never a colour.
+      const std::size_t name = out.find("  Ombrel");
+      ASSERT_NE(name, std::string::npos);
+      const std::size_t sequence = out.rfind('\x1b', name);
+      const std::string before = out.substr(sequence, name - sequence);
+      EXPECT_TRUE(before == "\x1b[m" || before.back() != 'm') << "a colour before the name: " << before;
     } else {
       EXPECT_NE(out.find(c.bytes + "  Ombrel"), std::string::npos);
     }

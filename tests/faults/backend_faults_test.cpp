@@ -219,7 +219,8 @@ TEST(HostileOutput, InvalidTextAndEscapeSequencesInAPlanKeepTheFrame) {
     term.send(keys::up);
     EXPECT_TRUE(term.waitUntil(frameIntact)) << term.screenText();
     const std::string& output = term.output();
-    const std::size_t wizardOpen = output.find("Final preview");
+    // From the wizard's first frame on.
+    const std::size_t wizardOpen = output.find("\x1b[?2026h", output.find("\x1b[?1049h"));
     ASSERT_NE(wizardOpen, std::string::npos);
     EXPECT_EQ(output.find(c.banned, wizardOpen), std::string::npos)
         << "reached the terminal: " << testing::PrintToString(c.banned);

@@ -148,6 +148,12 @@ bool VirtualScreen::altScreen() const { return impl_->altScreen; }
 
 bool VirtualScreen::cursorVisible() const { return impl_->cursorVisible; }
 
+std::pair<int, int> VirtualScreen::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(impl_->vt), &pos);
+  return {pos.row, pos.col};
+}
+
 std::string VirtualScreen::takeReplies() { return std::exchange(impl_->replies, {}); }
 
 std::string plainText(std::string_view s) {

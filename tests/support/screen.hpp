@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -65,6 +66,8 @@ class VirtualScreen {
   bool altScreen() const;
   // Whether the cursor is shown.
   bool cursorVisible() const;
+  // Where the cursor stands: its row and column, 0-based.
+  std::pair<int, int> cursor() const;
 
   // Bytes the terminal sent back in answer to queries; cleared by reading.
   std::string takeReplies();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,11 @@ TEST(Renderer, ScreensAfterSuccessiveViews) {
   }
 }
 
-TEST(Renderer, WritesOnlyChangedLinesInOneSynchronizedUpdate) {
+// A repaint, and any frame too long for a terminal to take in one read, is
+// one synchronized update; a short change goes as it is.
+TEST(Renderer, WritesOnlyWhatChangedLongFramesAsOneSynchronizedUpdate) {
   Renderer renderer;
-  const WindowSize size{20, 5};
+  const WindowSize size{60, 30};
   const std::string first = renderer.frame("alpha\nbeta\ngamma", size);
   EXPECT_EQ(first.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
@@ -68,10 +71,16 @@ TEST(Renderer, WritesOnlyChangedLinesInOneSynchronizedUpdate) {
   EXPECT_NE(second.find("BETA"), std::string::npos);
   EXPECT_EQ(second.find("alpha"), std::string::npos);
   EXPECT_EQ(second.find("gamma"), std::string::npos);
-  EXPECT_EQ(second.rfind("\x1b[?2026h", 0), 0u);
-  EXPECT_TRUE(second.ends_with("\x1b[?2026l"));
+  EXPECT_EQ(second.find("\x1b[?2026"), std::string::npos) << second;
 
   EXPECT_EQ(renderer.frame("alpha\nBETA\ngamma", size), "") << "nothing changed, nothing written";
+
+  std::string page;
+  for (int row = 0; row < 30; ++row) page += std::string(50, static_cast<char>('a' + row % 26)) + "\n";
+  const std::string long_ = renderer.frame(page, size);
+  EXPECT_GT(long_.size(), 1024u);
+  EXPECT_EQ(long_.rfind("\x1b[?2026h", 0), 0u);
+  EXPECT_TRUE(long_.ends_with("\x1b[?2026l"));
 }
 
 TEST(Renderer, ResizeAndInvalidateRepaintEverything) {
@@ -139,19 +148,40 @@ ListScreen listOf(int rows) {
   return list;
 }
 
+// What a person sees of a cell: a blank, written or erased, shows only its
+// background.
+testsupport::Cell lookOf(testsupport::Cell cell) {
+  // The right half of a wide character shows what its left half does.
+  if (cell.text.starts_with("\xff")) return {};
+  if (cell.text == " ") cell.text.clear();
+  if (cell.text.empty() && !cell.reverse && !cell.underline) {
+    cell.foreground = Colour::standardColour();
+    cell.bold = false;
+  }
+  return cell;
+}
+
+void expectSameLook(const VirtualScreen& screen, const VirtualScreen& want) {
+  ASSERT_EQ(screen.rows(), want.rows());
+  for (int row = 0; row < want.height(); ++row) {
+    for (int column = 0; column < want.width(); ++column) {
+      const testsupport::Cell got = lookOf(screen.cell(row, column)), wanted = lookOf(want.cell(row, column));
+      ASSERT_EQ(got.text, wanted.text) << "row " << row << " column " << column;
+      ASSERT_EQ(got.foreground, wanted.foreground) << "row " << row << " column " << column;
+      ASSERT_EQ(got.background, wanted.background) << "row " << row << " column " << column;
+      ASSERT_EQ(got.bold, wanted.bold) << "row " << row << " column " << column;
+      ASSERT_EQ(got.reverse, wanted.reverse) << "row " << row << " column " << column;
+      ASSERT_EQ(got.underline, wanted.underline) << "row " << row << " column " << column;
+    }
+  }
+}
+
 // The screen a fresh renderer draws for `view` at once.
 void expectSameAsFullRepaint(const VirtualScreen& screen, const std::string& view, WindowSize size) {
   Renderer fresh;
   VirtualScreen repainted(size.width, size.height);
   repainted.feed(fresh.frame(view, size));
-  ASSERT_EQ(screen.rows(), repainted.rows());
-  for (int row = 0; row < size.height; ++row) {
-    for (int column = 0; column < size.width; ++column) {
-      ASSERT_EQ(screen.cell(row, column).foreground, repainted.cell(row, column).foreground)
-          << "row " << row << " column " << column;
-      ASSERT_EQ(screen.cell(row, column).text, repainted.cell(row, column).text) << "row " << row << " column " << column;
-    }
-  }
+  expectSameLook(screen, repainted);
 }
 
 // Every kind of move a list makes, in a long random walk: the screen after
@@ -199,21 +229,28 @@ TEST(Renderer, ScrollingByARowWritesOnlyTheRowsThatChanged) {
     const std::string before = list.view();
     (void)renderer.frame(before, size);
     list.cursor += down ? 1 : -1;
+    VirtualScreen screen(size.width, size.height);
+    Renderer whole;
+    screen.feed(whole.frame(before, size));
     const std::string frame = renderer.frame(list.view(), size);
-    EXPECT_NE(frame.find(down ? "M" : "L"), std::string::npos) << frame;
+    screen.feed(frame);
+    expectSameAsFullRepaint(screen, list.view(), size);
+    EXPECT_NE(frame.find(down ? "\x1b[M" : "\x1b[L"), std::string::npos) << frame;
     // Rows in the middle of the window are not written again.
     const int middle = list.cursor + (down ? -list.page / 2 : list.page / 2);
     EXPECT_EQ(frame.find("item " + std::to_string(middle) + " "), std::string::npos) << frame;
-    EXPECT_NE(frame.find("item " + std::to_string(list.cursor)), std::string::npos) << frame;
-    EXPECT_LT(frame.size(), 200u) << frame;
+    EXPECT_LT(frame.size(), 120u) << frame;
   }
 }
 
 // `height` lines of a long text from line `first`; every third line is the
-// same rule, so most texts stand in many places on the screen.
+// same rule, so most texts stand in many places on the screen. The other
+// lines have few cells in common, as the lines of a plan have.
 std::string textFrom(int first, int height) {
   std::string view;
-  for (int i = first; i < first + height; ++i) view += i % 3 == 0 ? "  ----\n" : "  line " + std::to_string(i) + "\n";
+  for (int i = first; i < first + height; ++i) {
+    view += i % 3 == 0 ? "  ----\n" : "  " + std::string(8, static_cast<char>('a' + i * 7 % 26)) + std::to_string(i) + "\n";
+  }
   return view;
 }
 
@@ -227,7 +264,7 @@ TEST(Renderer, ShiftsTextMovedByAnyDistance) {
     std::string shift;  // the line delete or insert expected, or none
   };
   const std::vector<Case> cases = {
-      {"down a line", 100, 101, "\x1b[1M"},   {"up a line", 100, 99, "\x1b[1L"},
+      {"down a line", 100, 101, "\x1b[M"},   {"up a line", 100, 99, "\x1b[L"},
       {"down three lines", 100, 103, "\x1b[3M"}, {"up seven lines", 100, 93, "\x1b[7L"},
       {"down most of a page", 100, 112, "\x1b[12M"}, {"a page further, the rules in place", 100, 121, ""},
   };
@@ -262,11 +299,148 @@ TEST(Renderer, WorkOfAFrameGrowsWithItsRows) {
     Renderer renderer;
     (void)renderer.frame(textFrom(0, height), size);
     const std::string frame = renderer.frame(textFrom(1, height), size);
-    EXPECT_NE(frame.find("\x1b[1M"), std::string::npos) << "the screen was shifted";
+    EXPECT_NE(frame.find("\x1b[M"), std::string::npos) << "the screen was shifted";
     EXPECT_LT(frame.size(), 200u);
     EXPECT_LE(renderer.visits(), 16u * static_cast<std::size_t>(height));
     EXPECT_GE(renderer.visits(), static_cast<std::size_t>(height));
   }
+}
+
+// Lines built from the pieces that make a cell diff go wrong: wide
+// characters, combining marks, every kind of colour and attribute, spaces in
+// a colour, lines longer than the screen.
+class RandomLines {
+ public:
+  explicit RandomLines(unsigned seed) : random_(seed) {}
+
+  std::string line() {
+    static const std::vector<std::string> pieces = {
+        "word",  "a",      " ",      "  ",        "\xe6\x97\xa5\xe6\x9c\xac",  // two wide characters
+        "e\xcc\x81",                                                       // e and a combining acute
+        "\xc2\xab" "d\xc3\xa9mo\xc2\xbb",  "\x1b[31m", "\x1b[1;32m", "\x1b[38;5;141m",
+        "\x1b[38;2;157;143;217m", "\x1b[44m", "\x1b[7m", "\x1b[4m", "\x1b[0m", "\x1b[22m", "\x1b[39m",
+        "\x1b[m", "-", "1", "2"};
+    std::string out;
+    const int count = static_cast<int>(random_() % 14);
+    for (int i = 0; i < count; ++i) out += pieces[random_() % pieces.size()];
+    return out;
+  }
+
+  // A few rows changed, moved or dropped, as successive frames change them.
+  void change(std::vector<std::string>& rows, int height) {
+    switch (random_() % 6) {
+      case 0: rows[random_() % rows.size()] = line(); break;
+      case 1: {  // one character changed in place
+        std::string& row = rows[random_() % rows.size()];
+        if (!row.empty()) row[random_() % row.size()] = static_cast<char>('a' + random_() % 3);
+        break;
+      }
+      case 2: rows.erase(rows.begin() + static_cast<long>(random_() % rows.size())); break;
+      case 3:
+        rows.insert(rows.begin() + static_cast<long>(random_() % (rows.size() + 1)), line());
+        break;
+      case 4: std::rotate(rows.begin(), rows.begin() + 1, rows.end()); break;
+      case 5: std::rotate(rows.rbegin(), rows.rbegin() + 1, rows.rend()); break;
+    }
+    if (rows.empty()) rows.push_back(line());
+    if (static_cast<int>(rows.size()) > height) rows.resize(static_cast<std::size_t>(height));
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+std::string joined(const std::vector<std::string>& rows) {
+  std::string view;
+  for (const std::string& row : rows) view += row + "\n";
+  return view;
+}
+
+// What writing every changed line whole costs: each moved to, written and
+// cleared to its end, the rows below a shorter view cleared.
+std::size_t wholeLineBytes(const std::vector<std::string>& before, const std::vector<std::string>& after, WindowSize size) {
+  std::size_t bytes = 0;
+  for (std::size_t row = 0; row < after.size(); ++row) {
+    const std::string fitted = fitLine(after[row], size.width);
+    if (row < before.size() && fitLine(before[row], size.width) == fitted) continue;
+    bytes += ("\x1b[" + std::to_string(row + 1) + "H").size() + fitted.size() + 3;
+  }
+  if (after.size() < before.size()) bytes += ("\x1b[" + std::to_string(after.size() + 1) + "H").size() + 3;
+  return bytes;
+}
+
+// Random frames in both ways of redrawing: every screen looks as a full
+// repaint of its view; cell by cell, no frame costs more than writing its
+// changed lines whole.
+TEST(Renderer, RandomFramesLookAsAFullRepaintAndCostNoMoreThanWholeLines) {
+  for (const Redraw redraw : {Redraw::cells, Redraw::rows}) {
+    for (const WindowSize size : {WindowSize{30, 12}, WindowSize{12, 6}}) {
+      SCOPED_TRACE(std::string(redraw == Redraw::cells ? "cells " : "rows ") + std::to_string(size.width) + "x" +
+                   std::to_string(size.height));
+      RandomLines random(11);
+      std::vector<std::string> rows;
+      for (int i = 0; i < size.height - 2; ++i) rows.push_back(random.line());
+      Renderer renderer(ColourDepth::direct, redraw);
+      VirtualScreen screen(size.width, size.height);
+      screen.feed(renderer.frame(joined(rows), size));
+      for (int step = 0; step < 800; ++step) {
+        const std::vector<std::string> before = rows;
+        random.change(rows, size.height);
+        const std::string frame = renderer.frame(joined(rows), size);
+        screen.feed(frame);
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + joined(rows));
+        expectSameAsFullRepaint(screen, joined(rows), size);
+        if (HasFatalFailure()) return;
+        if (redraw == Redraw::cells) EXPECT_LE(frame.size(), wholeLineBytes(before, rows, size)) << frame;
+        if (redraw == Redraw::rows) EXPECT_FALSE(std::regex_search(frame, std::regex("\x1b\\[[0-9]+;[0-9]+r"))) << frame;
+      }
+    }
+  }
+}
+
+// After every frame the cursor stands where it was asked to, also when
+// nothing else changed; a place off the screen is brought onto its edge.
+TEST(Renderer, PutsTheCursorWhereAsked) {
+  struct Case {
+    const char* name;
+    std::string view;
+    CursorPlace place;
+    std::pair<int, int> want;
+  };
+  const std::vector<Case> cases = {
+      {"start of a row", "a\nb\nc", {1, 0}, {1, 0}},
+      {"after some text", "name: abc_\nx", {0, 9}, {0, 9}},
+      {"nothing changed, the cursor moved", "name: abc_\nx", {1, 0}, {1, 0}},
+      {"after a line that fills the width", "0123456789\nshort", {0, 0}, {0, 0}},
+      {"below the screen", "a", {40, 3}, {5, 3}},
+      {"right of the screen", "a", {2, 30}, {2, 9}},
+  };
+  const WindowSize size{10, 6};
+  Renderer renderer;
+  VirtualScreen screen(size.width, size.height);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen.feed(renderer.frame(c.view, size, c.place));
+    EXPECT_EQ(screen.cursor(), c.want);
+  }
+  EXPECT_EQ(renderer.frame("a", size, CursorPlace{2, 9}), "") << "the cursor is already there";
+}
+
+// A screen reader follows whole rows: every changed row is written from its
+// start, and a scrolled list is written again rather than shifted.
+TEST(Renderer, WholeRowsForScreenReaders) {
+  const WindowSize size{60, 16};
+  ListScreen list = listOf(100);
+  list.cursor = list.page - 1;
+  Renderer renderer(ColourDepth::direct, Redraw::rows);
+  VirtualScreen screen(size.width, size.height);
+  screen.feed(renderer.frame(list.view(), size));
+  ++list.cursor;
+  const std::string frame = renderer.frame(list.view(), size);
+  screen.feed(frame);
+  expectSameAsFullRepaint(screen, list.view(), size);
+  EXPECT_EQ(frame.find("\x1b[M"), std::string::npos) << frame;
+  for (int i = 1; i <= list.cursor; ++i) EXPECT_NE(frame.find("item " + std::to_string(i)), std::string::npos) << i;
 }
 
 TEST(FitLine, CutsByCellsKeepingEscapesWhole) {

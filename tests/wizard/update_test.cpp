@@ -564,6 +564,8 @@ TEST(Update, PreviewLinesScrollWithinTheText) {
 }
 
 // A page is the rows or lines shown at once: the height less 10, at least 5.
+// A preview's page down that would only show fewer lines (its last already
+// shows) stays where it is.
 TEST(Update, PageKeysMoveByAPageOrToEitherEnd) {
   struct Case {
     const char* name;
@@ -576,7 +578,10 @@ TEST(Update, PageKeysMoveByAPageOrToEitherEnd) {
   };
   const Case cases[] = {
       {"page down", 20, 40, 3, "pgdown", 13, 13},
-      {"page down stops at the last", 20, 40, 35, "pgdown", 39, 39},
+      {"page down stops at the last", 20, 40, 35, "pgdown", 39, 35},
+      {"page down with the last line one below the page", 20, 40, 29, "pgdown", 39, 39},
+      {"page down on a text that fits its page stays", 20, 4, 0, "pgdown", 3, 0},
+      {"page down on the last page stays", 20, 40, 30, "pgdown", 39, 30},
       {"page up", 20, 40, 25, "pgup", 15, 15},
       {"page up stops at the first", 20, 40, 4, "pgup", 0, 0},
       {"a low window pages by 5", 12, 40, 0, "pgdown", 5, 5},

@@ -326,3 +326,77 @@ TEST(View, ProposalRowsCutToTheWidth) {
 
 }  // namespace
 }  // namespace wizard
+
+namespace wizard {
+namespace {
+
+std::vector<std::string> screenLines(const model& m) {
+  std::vector<std::string> lines;
+  const std::string screen = View(m);
+  for (std::size_t start = 0; start < screen.size();) {
+    const std::size_t end = screen.find('\n', start);
+    lines.push_back(screen.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+model filtered(model m, const std::string& text) {
+  filterRows(m, text);
+  return m;
+}
+
+model helpOpen(model m) {
+  m.help = true;
+  return m;
+}
+
+model named(model m, std::string name) {
+  m.deviceName = std::move(name);
+  return m;
+}
+
+// The cursor stands on the line a screen reader should read, on the screen
+// View draws: the row under the cursor mark, wherever the window stands and
+// whatever takes lines from the page; the first line of a preview's page;
+// the name entry, right after the name; the help's first line.
+TEST(CursorPlace, StandsWhereAScreenReaderShouldRead) {
+  struct Case {
+    const char* name;
+    model m;
+    std::string line;  // the line under the cursor starts with it
+    int column;
+  };
+  const Case cases[] = {
+      {"list, cursor on the first page", withRows(atStage(stageSections), 30, 4), accent + "  › [ ] row 4", 0},
+      {"list, cursor on the first row", withRows(atStage(stageSections), 30, 0), accent + "  › [ ] row 0", 0},
+      {"list scrolled: the cursor's row is the window's last", withRows(atStage(stageSections), 30, 25),
+       accent + "  › [ ] row 25", 0},
+      {"list on a narrow screen, whose hints take rows from the page", sized(withRows(atStage(stageSections), 30, 20), 30, 20),
+       accent + "  › [ ] row 20", 0},
+      {"list under a filter", filtered(withRows(atStage(stageSections), 30, 21), "row 2"), accent + "  › [ ] row 21", 0},
+      {"a list of backups", withRows(atStage(stageBackups), 3, 2), accent + "  › [ ] row 2", 0},
+      {"preview at the top", withPreview(atStage(stagePreview), numberedLines(40)), "  line 0", 0},
+      {"preview scrolled", scrolled(withPreview(atStage(stageBackupPreview), numberedLines(40)), 12), "  line 12", 0},
+      {"preview loading", loading(atStage(stagePreview)), "  Preparing preview", 0},
+      {"a list that is loading", loading(atStage(stageProposals)), "  Loading files", 0},
+      {"name entry, empty", named(atStage(stageDeviceName), ""), "  Name: _", 8},
+      {"name entry, after the name", named(atStage(stageDeviceName), "desk-2"), "  Name: desk-2_", 14},
+      {"help", helpOpen(withRows(atStage(stageSections), 30, 25)), "  ", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tui::CursorPlace place = cursorPlace(c.m);
+    const std::vector<std::string> lines = screenLines(c.m);
+    ASSERT_LT(static_cast<std::size_t>(place.row), lines.size());
+    EXPECT_TRUE(lines[static_cast<std::size_t>(place.row)].starts_with(c.line)) << lines[static_cast<std::size_t>(place.row)];
+    EXPECT_EQ(place.column, c.column);
+  }
+  // The help's first line is the first line under the header.
+  const model help = helpOpen(withRows(atStage(stageSections), 30, 25));
+  EXPECT_EQ(cursorPlace(help).row, 3);
+  EXPECT_NE(screenLines(help)[3], "");
+}
+
+}  // namespace
+}  // namespace wizard
