@@ -4,7 +4,9 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts things; DESTDIR, when given, is put in front.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build test demo install install-strip uninstall package clean bench fuzz fuzz-smoke test-asan test-tsan
+.PHONY: all deps configure build test demo install install-strip uninstall package dist portable clean bench fuzz fuzz-smoke test-asan test-tsan
+# The version, kept in one place: the project() line of CMakeLists.txt.
+VERSION := $(shell sed -n 's/^project(ombrel VERSION \([^ )]*\).*/\1/p' CMakeLists.txt)
 
 all: build
 
@@ -59,6 +61,24 @@ uninstall:
 package: configure
 	@cmake --build $(BUILD) -j$(JOBS) --target $(INSTALLED_TARGETS)
 	cd $(BUILD) && cpack -G DEB
+
+# ombrel-<version>.tar.gz in DISTDIR: the files git tracks, as the working
+# tree has them. The Arch package (packaging/arch/PKGBUILD) builds from it.
+DISTDIR ?= .
+dist:
+	@scripts/dist $(VERSION) $(DISTDIR)
+
+# The portable program, in a build folder of its own: the C++ runtime and
+# utf8proc linked in, the C library the system's. PORTABLE_BUILD holds
+# ombrel-<version>-<machine>-linux, stripped, and its .sha256.
+PORTABLE_BUILD ?= build-portable
+PORTABLE := ombrel-$(VERSION)-$(shell uname -m)-linux
+portable: deps
+	@cmake -S . -B $(PORTABLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DOMBREL_PORTABLE=ON -DOMBREL_TESTS=OFF >/dev/null
+	@cmake --build $(PORTABLE_BUILD) -j$(JOBS) --target ombrel
+	cd $(PORTABLE_BUILD) && strip --strip-all --remove-section=.comment -o $(PORTABLE) ombrel && \
+	  sha256sum $(PORTABLE) >$(PORTABLE).sha256
+	@echo "$(PORTABLE_BUILD)/$(PORTABLE): $$(stat -c %s $(PORTABLE_BUILD)/$(PORTABLE)) bytes"
 
 clean:
 	rm -rf $(BUILD)
