@@ -106,8 +106,9 @@ TEST(OutsideSignals, InterruptWhileAStepRunsIsTheSteps) {
   PtyProcess term(repo.program());
   const pid_t step = startHangingStep(repo, term);
   ASSERT_GT(step, 0) << term.screenText();
-  // The wizard has given the terminal back before the step starts.
-  EXPECT_TRUE(testsupport::sameSettings(term.settings(), term.initialSettings()));
+  // The wizard has left; the relay holds the terminal raw, so that every key
+  // reaches the step's own terminal, which makes a Ctrl+C into its SIGINT.
+  EXPECT_EQ(term.settings().c_lflag & (ISIG | ICANON | ECHO), 0u);
 
   // Sent to the program alone, SIGINT is ignored while the step runs...
   term.signal(SIGINT);
