@@ -248,8 +248,12 @@ std::optional<ProcessError> runStep(const CommandLine& command, const StepStream
     setup.ownSession = true;
     setup.controllingTerminal = true;
   } else {
-    if (std::optional<int> error = detail::makePipe(output)) return setupFailure("pipe", *error);
-    if (std::optional<int> error = detail::makePipe(errors)) return setupFailure("pipe", *error);
+    base::Result<base::Pipe> madeOutput = detail::makePipe();
+    if (!madeOutput) return ProcessError{"pipe: " + madeOutput.error().text, {}};
+    output = std::move(madeOutput).value();
+    base::Result<base::Pipe> madeErrors = detail::makePipe();
+    if (!madeErrors) return ProcessError{"pipe: " + madeErrors.error().text, {}};
+    errors = std::move(madeErrors).value();
     setup.redirect = {{output.write.get(), 1}, {errors.write.get(), 2}};
   }
   // As system(3) does: a Ctrl+C is meant for the step (on a relay it reaches
