@@ -49,7 +49,7 @@ except Exception:
 # The long option that a word names: the whole name or a prefix only one has.
 _ombrel_long() {
   local word=${1#--} name found=
-  for name in help version repo run plan device check accessible; do
+  for name in help version repo run plan device check accessible resume; do
     [[ $name == "$word" ]] && { printf '%s\n' "$name"; return; }
     if [[ $name == "$word"* ]]; then
       [[ -n $found ]] && return
@@ -99,7 +99,7 @@ _ombrel() {
       ;;
     *)
       [[ -n $prefix ]] && return 0
-      mapfile -t COMPREPLY < <(compgen -W '-C --repo --run --plan --device --check --accessible -h --help --version' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W '-C --repo --run --plan --device --check --accessible --resume -h --help --version' -- "$cur")
       return 0
       ;;
   esac

@@ -12,7 +12,7 @@ using namespace std::string_literals;
 
 // Long options may be shortened to any prefix, as with getopt_long: the whole
 // name, or a prefix that only one option has.
-enum class Option { help, version, repo, run, plan, device, check, accessible };
+enum class Option { help, version, repo, run, plan, device, check, accessible, resume };
 struct LongOption {
   std::string_view name;
   Option option;
@@ -20,7 +20,8 @@ struct LongOption {
 constexpr LongOption longOptions[] = {
     {"help", Option::help}, {"version", Option::version}, {"repo", Option::repo},
     {"run", Option::run},   {"plan", Option::plan},       {"device", Option::device},
-    {"check", Option::check}, {"accessible", Option::accessible}};
+    {"check", Option::check}, {"accessible", Option::accessible},
+    {"resume", Option::resume}};
 
 bool takesValue(Option option) {
   return option == Option::repo || option == Option::run || option == Option::device;
@@ -80,6 +81,14 @@ class Reader {
     }
     const LongOption* option = found.front();
     const std::string spelled = "--"s + std::string(option->name);
+    // A run id may follow as the next word: the newest run without one.
+    if (option->option == Option::resume) {
+      resume_ = true;
+      if (equals != std::string_view::npos) return runID(spelled, body.substr(equals + 1));
+      if (next_ < arguments_.size() && !arguments_[next_].empty() && arguments_[next_][0] != '-')
+        return runID(spelled, arguments_[next_++]);
+      return;
+    }
     if (!takesValue(option->option)) {
       if (equals != std::string_view::npos) {
         return fail("ombrel: option " + quoted(spelled) + " doesn't allow an argument");
@@ -134,8 +143,21 @@ class Reader {
     invocation_.workflow = value;
   }
 
+  void runID(const std::string& spelled, std::string_view value) {
+    if (value.empty()) return fail("ombrel: option " + quoted(spelled) + " needs a run id, not an empty one");
+    invocation_.runID = std::string(value);
+  }
+
   // The unattended options stand together only as one request.
   void checkCombination() {
+    if (resume_ && (run_ || plan_ || check_ || !invocation_.device.empty())) {
+      return fail("ombrel: option '--resume' cannot be used together with "s +
+                  (run_ ? "'--run'" : plan_ ? "'--plan'" : check_ ? "'--check'" : "'--device'"));
+    }
+    if (resume_) {
+      invocation_.request = Request::resume;
+      return;
+    }
     if (run_ && plan_) return fail("ombrel: options '--run' and '--plan' cannot be used together");
     if (check_ && (run_ || plan_)) {
       return fail("ombrel: option '--check' cannot be used together with "s + (run_ ? "'--run'" : "'--plan'"));
@@ -159,7 +181,7 @@ class Reader {
 
   std::span<const std::string_view> arguments_;
   std::size_t next_ = 0;
-  bool help_ = false, version_ = false, run_ = false, plan_ = false, check_ = false;
+  bool help_ = false, version_ = false, run_ = false, plan_ = false, check_ = false, resume_ = false;
   std::optional<std::string> error_;
   Invocation invocation_;
 };
@@ -176,6 +198,7 @@ std::string usageText() {
   return R"(Usage: ombrel [-C DIR] [--accessible]
        ombrel [-C DIR] --run WORKFLOW [--device NAME]
        ombrel [-C DIR] --plan [--device NAME]
+       ombrel [-C DIR] --resume [RUNID]
        ombrel [-C DIR] --check
        ombrel --help | --version
 
@@ -201,6 +224,11 @@ Options:
       --device NAME
                  with --run or --plan: the catalogue's device preset NAME is
                  the selection, in place of the saved local/selection.json
+      --resume [RUNID]
+                 go on with the newest workflow run that failed or was
+                 cancelled (or the run RUNID) from the step that did not
+                 succeed, with that run's selection and run id; each run
+                 leaves a transcript in local/ombrel/runs/
       --check    run the backend's read-only queries and report what the
                  wizard would fail on or quietly accept; for the
                  repository's authors (see docs/backend.md)

@@ -1,5 +1,6 @@
 #pragma once
 // The command line, read GNU-style. Pure: no I/O, no globals; the caller acts.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@ namespace app {
 // What the command line asks for. Help wins over the version, which wins over
 // everything else, argument errors included. `run` and `plan` work without the
 // wizard (see unattended.hpp); `check` checks the backend (see check.hpp).
-enum class Request { wizard, help, version, run, plan, check };
+enum class Request { wizard, help, version, run, plan, check, resume };
 
 struct Invocation {
   Request request = Request::wizard;
@@ -24,6 +25,8 @@ struct Invocation {
   std::string device{};
   // `--accessible`: the wizard's screen for a screen reader.
   bool accessible = false;
+  // The run `--resume` names; none: the newest.
+  std::optional<std::string> runID{};
   bool operator==(const Invocation&) const = default;
 };
 

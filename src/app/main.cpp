@@ -29,6 +29,7 @@
 #include "backend/backend.hpp"
 #include "base/errno_text.hpp"
 #include "check/check.hpp"
+#include "tui/relay_modes.hpp"
 #include "tui/runtime.hpp"
 
 namespace app {
@@ -99,15 +100,28 @@ base::Result<wizard::model> loadCatalogue(const std::string& repo, wizard::Glyph
   return std::move(start).value();
 }
 
-// After the wizard: saving and the chosen workflow. A termination or hang-up
-// meanwhile is passed on to the running step; then we end by that signal,
-// with the terminal's settings as they were before the step.
-int saveAndRunStoppable(const wizard::model& final, const std::optional<Owner>& owner) {
-  base::Result<std::unique_ptr<StopSignals>> stop = StopSignals::install({SIGTERM, SIGHUP});
+// The signals a workflow run catches: a termination or hang-up is passed on
+// to the running step; a window's new size and a continue are news for the
+// relay; a fatal one puts the terminal's settings back first.
+base::Result<std::unique_ptr<StopSignals>> installRunSignals() {
+  base::CaughtSignals::Plan plan;
+  plan.passed = {SIGTERM, SIGHUP};
+  plan.noticed = {SIGWINCH, SIGCONT};
+  plan.fatal = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+  plan.beforeFatal = tui::restoreRelayModes;
+  return StopSignals::install(plan);
+}
+
+// A workflow run (`run(stop)`), after the wizard, without it, or resumed. A
+// termination or hang-up meanwhile is passed on to the running step; then we
+// end by that signal, with the terminal's settings as they were before the
+// step.
+template <class Run>
+int runStoppableWorkflow(Run run) {
+  base::Result<std::unique_ptr<StopSignals>> stop = installRunSignals();
   termios settings{};
   const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &settings) == 0;
-  const int status = saveAndRunWorkflow(final, final.catalog, stdout, stderr, owner,
-                                        stop ? stop.value().get() : nullptr, backend::rootByHere());
+  const int status = run(stop ? stop.value().get() : nullptr);
   if (const int signal = stop ? stop.value()->received() : 0) {
     flushOutput(stdout);
     std::fflush(stderr);
@@ -119,6 +133,13 @@ int saveAndRunStoppable(const wizard::model& final, const std::optional<Owner>& 
     StopSignals::endBy(signal);
   }
   return status;
+}
+
+// After the wizard: saving and the chosen workflow.
+int saveAndRunStoppable(const wizard::model& final, const std::optional<Owner>& owner) {
+  return runStoppableWorkflow([&](const StopSignals* stop) {
+    return saveAndRunWorkflow(final, final.catalog, stdout, stderr, owner, stop, backend::rootByHere());
+  });
 }
 
 // `--check`: the queries only; what they leave behind is ended with them.
@@ -164,6 +185,12 @@ int run(int argc, char** argv, bool outputClosed) {
   if (!owner) return fail(owner.error().text);
 
   if (request == Request::check) return printed(runCheck(repo.value()));
+  if (request == Request::resume) {
+    return printed(runStoppableWorkflow([&](const StopSignals* stop) {
+      return resumeWorkflow(repo.value(), invocation.value().runID, stdout, stderr, owner.value(), stop,
+                            backend::rootByHere());
+    }));
+  }
 
   // What a backend starts stays ours to end, also after it left its group or
   // session, until the wizard (or, without it, the plan) is over; the

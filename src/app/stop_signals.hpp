@@ -20,13 +20,16 @@ class StopSignals {
   // Catches `signals`; one that is ignored on arrival (nohup) stays ignored.
   // Only one set is installed at a time.
   static base::Result<std::unique_ptr<StopSignals>> install(std::initializer_list<int> signals);
+  // Installs `plan` whole: its passed signals are the ones that ask to end.
+  static base::Result<std::unique_ptr<StopSignals>> install(const base::CaughtSignals::Plan& plan);
   // Puts the previous dispositions back.
   ~StopSignals() = default;
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
   // Readable once a signal arrived: one byte per signal, its number. This is
-  // the cancel descriptor that the backend's runs take.
+  // the cancel descriptor that the backend's runs take; a noticed signal is
+  // on it too, and the backend takes it as news.
   int fd() const { return caught_.fd(); }
   // The first signal that arrived, or 0.
   int received() const { return caught_.received(); }

@@ -8,13 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/files.hpp"
 #include "app/output.hpp"
+#include "app/run_record.hpp"
 #include "app/startup.hpp"
+#include "app/steps.hpp"
 #include "app/stop_signals.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
 #include "records/offers.hpp"
+#include "shared/selection_file.hpp"
+#include "text/screen_text.hpp"
 #include "wizard/actions.hpp"
 
 namespace app {
@@ -23,17 +28,6 @@ namespace {
 using backend::ProcessError;
 using backend::Sudo;
 namespace option = backend::option;
-using Outcome = std::optional<ProcessError>;
-
-// One step of a workflow as planned before any runs; a step with a note only
-// prints it.
-struct PlannedStep {
-  std::string option;
-  Sudo sudo = Sudo::no;
-  std::vector<std::string> extra;
-  std::string note;
-};
-using Plan = std::vector<PlannedStep>;
 
 // --enable-services once under sudo for system services, once without for
 // user services; the ids themselves travel in the selection file.
@@ -108,50 +102,121 @@ std::string rootRefusal(std::string_view workflow, const std::vector<std::string
          " root, and sudo is not on PATH. Install sudo, or run Ombrel as root.";
 }
 
-// Runs the backend's workflow steps for one run: every step gets the saved
-// selection and the same run id.
-class StepRunner {
- public:
-  StepRunner(std::string repo, std::string selectionPath, std::string runID, std::FILE* out,
-             const StopSignals* stop, backend::RootBy rootBy)
-      : repo_(std::move(repo)), selectionPath_(std::move(selectionPath)), runID_(std::move(runID)),
-        out_(out), stop_(stop), rootBy_(rootBy) {}
-
-  // Whether a signal asked the program to end: no step starts after that.
-  bool stopping() const { return stop_ != nullptr && stop_->received() != 0; }
-
-  Outcome runStep(std::string_view option, Sudo sudo, const std::vector<std::string>& extra = {}) {
-    if (stopping()) return ProcessError{"not started: the program is ending", {}};
-    // Our lines must reach the terminal before whatever the step prints.
-    flushOutput(out_);
-    if (out_ != stdout) flushOutput(stdout);
-    std::fflush(stderr);
-    return backend::runAttached(backend::step(repo_, selectionPath_, runID_, option, sudo, extra, rootBy_),
-                                stop_ != nullptr ? stop_->fd() : -1);
-  }
-
-  // The steps in order, up to the first failure.
-  Outcome run(const Plan& plan) {
-    for (const PlannedStep& step : plan) {
-      if (!step.note.empty()) {
-        std::fprintf(out_, "%s\n", step.note.c_str());
-        continue;
-      }
-      if (Outcome failed = runStep(step.option, step.sudo, step.extra)) return failed;
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::string repo_, selectionPath_, runID_;
-  std::FILE* out_;
-  const StopSignals* stop_;
-  backend::RootBy rootBy_;
-};
-
 int report(std::FILE* err, const std::string& text) {
   std::fprintf(err, "%s\n", text.c_str());
   return 1;
+}
+
+// The time now in UTC, as the record and the transcript write it.
+std::string utcNow(const char* form) {
+  const time_t now = ::time(nullptr);
+  struct tm utc {};
+  gmtime_r(&now, &utc);
+  char text[64];
+  std::strftime(text, sizeof text, form, &utc);
+  return text;
+}
+
+// The workflow's name in records and lists: its name for `ombrel --run`, or
+// what it does.
+std::string workflowName(const wizard::Action& action) {
+  if (!action.command.empty()) return std::string(action.command);
+  switch (action.workflow) {
+    case wizard::Workflow::restoreBackup: return "restore-backup";
+    case wizard::Workflow::acceptProposal: return "accept-proposal";
+    case wizard::Workflow::saveDevice: return "save-device";
+    default: return std::string(action.action);
+  }
+}
+
+// Lines of `text` each led by two blanks, as plain as the screen showed them.
+std::string indented(std::string_view text) {
+  std::string plain = text::screenText(text);
+  std::string out;
+  std::size_t start = 0;
+  while (start < plain.size()) {
+    const std::size_t end = plain.find('\n', start);
+    out += "  " + plain.substr(start, end - start) + "\n";
+    start = end == std::string::npos ? plain.size() : end + 1;
+  }
+  return out;
+}
+
+// The transcript's header: what a bug report needs before the steps.
+std::string headerOf(const wizard::model& final, const records::run& record) {
+  std::string h = "Ombrel transcript\n";
+  h += versionLine();
+  h += "Repository: " + final.repo + "\n";
+  h += "Workflow: " + record.Workflow + "\n";
+  h += "Run id: " + record.ID + "\n";
+  h += "Started: " + utcNow("%Y-%m-%d %H:%M:%S UTC") + "\n";
+  h += "\nSelection as saved:\n" + indented(records::encodeIndented(final.selection));
+  h += "\nPlan:\n" + indented(final.preview);
+  return h;
+}
+
+// The steps from `from` on, the summary step, and how the run ended: the
+// outcome's line, the transcript's place, where to resume.
+int carryOut(WorkflowRun& run, const wizard::Action& action, std::size_t from, std::FILE* out, std::FILE* err) {
+  auto [failed, at] = run.steps(from);
+  // Asked to end: the caller ends by that signal, and no summary is owed.
+  if (run.stopping()) {
+    run.finish("cancelled", at);
+    return 1;
+  }
+  if (action.summary.empty()) {
+    if (!failed) {
+      run.finish("succeeded", std::nullopt);
+      return 0;
+    }
+    // Declined at the step's question: a cancel, as for any other step.
+    if (failed->exitStatus == 130) {
+      std::fprintf(out, "Cancelled. The device preset was not saved.\n");
+      flushOutput(out);
+      run.finish("cancelled", at);
+      return 130;
+    }
+    report(err, failed->text);
+    run.finish("failed", at);
+    return 1;
+  }
+
+  std::vector<std::string> summary{std::string(option::workflow), std::string(action.summary)};
+  if (failed) {
+    summary.push_back(std::string(option::executionError));
+    summary.push_back(failed->text);
+  }
+  if (Outcome summaryFailed = run.summary(summary)) {
+    std::fprintf(err, "Cannot create the combined report: %s\n", summaryFailed->text.c_str());
+  }
+  if (run.stopping()) {
+    run.finish("cancelled", failed ? std::optional<std::size_t>(at) : std::nullopt);
+    return 1;
+  }
+
+  if (!failed) {
+    run.finish("succeeded", std::nullopt);
+    return 0;
+  }
+  if (failed->exitStatus == 130) {
+    std::fprintf(out, "Cancelled. Completed steps remain recorded in the summary.\n");
+    flushOutput(out);
+    run.finish("cancelled", at);
+    return 130;
+  }
+  report(err, failed->text);
+  run.finish("failed", at);
+  return 1;
+}
+
+// The record of a run about to start: each step "not run".
+records::run recordOf(const Plan& plan) {
+  records::run record;
+  for (const PlannedStep& step : plan) {
+    if (!step.note.empty()) continue;
+    record.Steps.push_back({step.option, step.sudo == Sudo::yes, step.extra, "not run", "", 0});
+  }
+  return record;
 }
 
 }  // namespace
@@ -189,7 +254,6 @@ int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catal
   std::fputc('\n', out);
   std::fprintf(out, "\nSaved selection: %s\n", selectionPath.c_str());
 
-  StepRunner steps(final.repo, selectionPath, makeRunID(), out, stop, rootBy);
   const wizard::Action* action = wizard::actionNamed(final.action);
   const wizard::Workflow workflow = action != nullptr ? action->workflow : wizard::Workflow::none;
   if (workflow == wizard::Workflow::none) {
@@ -205,34 +269,88 @@ int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catal
       return report(err, rootRefusal(name, options));
     }
   }
-  Outcome failed = steps.run(plan);
-  // Asked to end: the caller ends by that signal, and no summary is owed.
-  if (steps.stopping()) return 1;
-  if (action->summary.empty()) {
-    if (!failed) return 0;
-    // Declined at the step's question: a cancel, as for any other step.
-    if (failed->exitStatus == 130) {
-      std::fprintf(out, "Cancelled. The device preset was not saved.\n");
-      return 130;
+  for (const PlannedStep& step : plan) {
+    if (!step.note.empty()) std::fprintf(out, "%s\n", step.note.c_str());
+  }
+
+  RunSetup setup;
+  setup.repo = final.repo;
+  setup.selectionPath = selectionPath;
+  setup.record = recordOf(plan);
+  setup.record.ID = makeRunID();
+  setup.record.Action = final.action;
+  setup.record.Workflow = workflowName(*action);
+  setup.record.Started = utcNow("%Y-%m-%dT%H:%M:%SZ");
+  setup.record.Outcome = "running";
+  setup.record.Selection = final.selection;
+  setup.out = out;
+  setup.err = err;
+  setup.owner = owner;
+  setup.stop = stop;
+  setup.rootBy = rootBy;
+  WorkflowRun run(std::move(setup));
+  run.header(headerOf(final, run.record()));
+  return carryOut(run, *action, 0, out, err);
+}
+
+int resumeWorkflow(const std::string& repo, const std::optional<std::string>& runID, std::FILE* out,
+                   std::FILE* err, std::optional<Owner> owner, const StopSignals* stop, backend::RootBy rootBy) {
+  std::string id;
+  if (runID) {
+    id = *runID;
+  } else {
+    const std::vector<std::string> ids = runIDs(repo);
+    if (ids.empty()) return report(err, "Nothing to resume: there are no runs in " + runsFolder() + ".");
+    id = ids.back();
+  }
+  base::Result<records::run> read = readRun(repo, id);
+  if (!read) return report(err, read.error().text);
+  records::run record = std::move(read).value();
+  if (record.Outcome == "succeeded") {
+    return report(err, "Nothing to resume: " + std::string(runID ? "the run " : "the last run, ") + record.ID + " (" +
+                           record.Workflow + "), succeeded.");
+  }
+  const wizard::Action* action = wizard::actionNamed(record.Action);
+  if (action == nullptr || action->workflow == wizard::Workflow::none) {
+    return report(err, "Cannot resume the run " + record.ID + ": it names no workflow Ombrel knows.");
+  }
+  std::size_t from = 0;
+  while (from < record.Steps.size() && record.Steps[from].Outcome == "done") ++from;
+  Plan rest;
+  for (std::size_t i = from; i < record.Steps.size(); ++i) {
+    records::runStep& step = record.Steps[i];
+    rest.push_back({step.Option, step.Sudo ? Sudo::yes : Sudo::no, step.Extra, {}});
+    step.Outcome = "not run";
+    step.Error.clear();
+    step.Seconds = 0;
+  }
+  if (rootBy == backend::RootBy::missing) {
+    if (const std::vector<std::string> options = needingRoot(rest); !options.empty()) {
+      const std::string_view name = action->summary.empty() ? std::string_view("chosen") : action->summary;
+      return report(err, rootRefusal(name, options));
     }
-    return report(err, failed->text);
   }
+  // The run's own copy of the selection, whatever local/selection.json says now.
+  base::Result<shared::TemporarySelection> selection = shared::writeTemporarySelection(record.Selection);
+  if (!selection) return report(err, selection.error().text);
 
-  std::vector<std::string> summary{std::string(option::workflow), std::string(action->summary)};
-  if (failed) {
-    summary.push_back(std::string(option::executionError));
-    summary.push_back(failed->text);
-  }
-  if (Outcome summaryFailed = steps.runStep(option::summary, Sudo::no, summary)) {
-    std::fprintf(err, "Cannot create the combined report: %s\n", summaryFailed->text.c_str());
-  }
-
-  if (!failed) return 0;
-  if (failed->exitStatus == 130) {
-    std::fprintf(out, "Cancelled. Completed steps remain recorded in the summary.\n");
-    return 130;
-  }
-  return report(err, failed->text);
+  const std::size_t count = record.Steps.size();
+  const std::string where = from < count ? "step " + std::to_string(from + 1) + " of " + std::to_string(count)
+                                         : "the summary step";
+  std::fprintf(out, "Resuming the run %s (%s) from %s.\n", record.ID.c_str(), record.Workflow.c_str(), where.c_str());
+  record.Outcome = "running";
+  RunSetup setup;
+  setup.repo = repo;
+  setup.selectionPath = selection.value().path();
+  setup.record = std::move(record);
+  setup.out = out;
+  setup.err = err;
+  setup.owner = owner;
+  setup.stop = stop;
+  setup.rootBy = rootBy;
+  WorkflowRun run(std::move(setup));
+  run.header("\nResumed: " + utcNow("%Y-%m-%d %H:%M:%S UTC") + ", from " + where);
+  return carryOut(run, *action, from, out, err);
 }
 
 }  // namespace app

@@ -20,8 +20,10 @@ class StopSignals;
 std::string makeRunID(long long unixSeconds, long nanoseconds, int pid);
 std::string makeRunID();
 
-// Acts on the final model; our own lines go to `out` and `err`, the steps share
-// the real terminal. What it saves belongs to `owner` when given (see
+// Acts on the final model; our own lines go to `out` and `err`, and so does
+// what the steps write (through a pseudo-terminal when standard input and
+// `out` are the terminal, otherwise through pipes). Each run leaves its
+// transcript and its record in local/ombrel/runs/. What it saves belongs to `owner` when given (see
 // replaceFile). Once `stop` has caught a signal, its signal is passed on to the
 // running step, no further step or summary runs, and the caller is to end by
 // that signal. The steps that need root get it as `rootBy` says; when it
@@ -30,5 +32,14 @@ std::string makeRunID();
 int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catalog, std::FILE* out,
                        std::FILE* err, std::optional<Owner> owner = std::nullopt, const StopSignals* stop = nullptr,
                        backend::RootBy rootBy = backend::RootBy::sudo);
+
+// `ombrel --resume [RUNID]`: the named run, or the newest one, from its first
+// step that did not succeed, with the same run id and the run's own copy of
+// the selection, then the summary step; appends to its transcript. Nothing
+// to resume (no runs, or the run succeeded) is one line on `err` and status
+// 1. Otherwise as saveAndRunWorkflow.
+int resumeWorkflow(const std::string& repo, const std::optional<std::string>& runID, std::FILE* out,
+                   std::FILE* err, std::optional<Owner> owner = std::nullopt, const StopSignals* stop = nullptr,
+                   backend::RootBy rootBy = backend::RootBy::sudo);
 
 }  // namespace app

@@ -1,8 +1,11 @@
 #pragma once
 // The backend script's command lines, as pure functions, and the one place that
 // spawns child processes: argument vectors only, never a shell.
+#include <termios.h>
+
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -153,11 +156,59 @@ void adoptOrphans(bool on);
 // SIGKILL after a short grace.
 void endDescendants();
 
-// Runs `command` on the terminal (our own stdin, stdout and stderr) in our
-// process group, in the foreground, and waits. SIGINT and SIGQUIT are ignored
-// by us meanwhile, so a Ctrl+C cancels the step, not us; the child starts with
-// default dispositions. A cancel passes its signal on to the step and what it
-// started, and kills them if they still run a few seconds later.
-std::optional<ProcessError> runAttached(const CommandLine& command, int cancel = -1);
+// What a workflow step wrote, as it arrives: the bytes, and whether they came
+// on its standard error (pipes only: on a terminal everything is one stream).
+using StepOutput = std::function<void(std::string_view bytes, bool errors)>;
+
+// The user's terminal, for a step run on a pseudo-terminal of ours. The
+// caller owns the user's terminal's modes (raw while the step runs, so that
+// every key reaches the step); the relay only reads its window size.
+struct Relay {
+  int keys = -1;    // read: every byte goes to the step
+  int screen = -1;  // gets every byte the step writes, at once
+  // The settings the step's terminal starts with: the user's own, as they
+  // were before raw mode.
+  termios modes{};
+  // Ctrl+Z typed while the step's terminal makes signals of its keys: the
+  // step and what it started are stopped, then this stops the whole run and
+  // returns once continued; the step goes on after it.
+  std::function<void()> suspend;
+  // We were continued after a stop from outside: the caller's modes again.
+  std::function<void()> resumed;
+};
+
+// Where a workflow step's output goes and who else sees it.
+struct StepStreams {
+  // On a pseudo-terminal relayed to the user's when set; otherwise the step's
+  // standard output and error are pipes, copied to `output` and `errors`,
+  // and its standard input is ours.
+  std::optional<Relay> relay;
+  int output = 1;
+  int errors = 2;
+  // Sees every byte the step wrote, after it was passed on.
+  StepOutput seen;
+};
+
+// How long the output of a step that has ended may take to arrive when
+// something it left behind (a background process) still holds its terminal
+// or pipes; the step's own output written before it ended is read whatever
+// the grace.
+inline constexpr std::chrono::milliseconds kStepDrainGrace{500};
+
+// Runs a workflow step and waits until it has ended and everything it wrote
+// has been passed on, or kStepDrainGrace after it ended.
+//
+// On a relay the step leads a session of its own on a pseudo-terminal of
+// ours: same window size (a SIGWINCH notice on `cancel` passes a new one on),
+// same environment, every key typed reaches it, so a Ctrl+C becomes its
+// interrupt. With pipes it stays in our process group (a Ctrl+C at a terminal
+// reaches it as it reaches us). Either way SIGINT and SIGQUIT are ignored by
+// us meanwhile.
+//
+// `cancel` carries signal numbers: SIGWINCH and SIGCONT are news (a new
+// window size, a continue after a stop); any other is passed on to the step
+// and what it started, which are killed if they still run a few seconds
+// later. The child starts with default dispositions.
+std::optional<ProcessError> runStep(const CommandLine& command, const StepStreams& streams, int cancel = -1);
 
 }  // namespace backend

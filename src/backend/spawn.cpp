@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,7 @@ struct ChildPlan {
     const int done = from == to ? ::fcntl(to, F_SETFD, 0) : ::dup2(from, to);
     if (done < 0) reportAndExit(plan.errorPipe, errno);
   }
+  if (setup.controllingTerminal && ::ioctl(0, TIOCSCTTY, 0) < 0) reportAndExit(plan.errorPipe, errno);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -29,6 +29,9 @@ struct SpawnSetup {
   // opened, and the terminal's signals never reach it. Otherwise the child
   // stays in our process group, in the foreground with us.
   bool ownSession = false;
+  // With ownSession: the terminal on standard input (after the redirects)
+  // becomes the session's controlling terminal, the child its foreground.
+  bool controllingTerminal = false;
   // Killed when the thread that spawned it ends, which for us means when the
   // program is gone, however it went.
   bool dieWithParent = false;

@@ -36,6 +36,13 @@ void onPassed(int signal) {
   errno = saved;
 }
 
+void onNoticed(int signal) {
+  const int saved = errno;
+  const auto byte = static_cast<unsigned char>(signal);
+  [[maybe_unused]] const ssize_t n = ::write(state.write, &byte, 1);
+  errno = saved;
+}
+
 void onFatal(int signal) {
   if (state.beforeFatal) state.beforeFatal();
   raiseDefault(signal);
@@ -87,6 +94,7 @@ Result<CaughtSignals> CaughtSignals::install(const Plan& plan) {
     if (!ignored(signal)) base::install(signal, onPassed);
   }
   for (int signal : plan.alwaysPassed) base::install(signal, onPassed);
+  for (int signal : plan.noticed) base::install(signal, onNoticed);
   for (int signal : plan.fatal) base::install(signal, onFatal);
   if (plan.beforeFatal) {
     state.previousTerminate = std::set_terminate(onTerminate);

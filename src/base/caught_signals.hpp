@@ -20,6 +20,10 @@ class CaughtSignals {
     std::vector<int> passed;
     // The same, caught whatever their disposition on arrival.
     std::vector<int> alwaysPassed;
+    // Written to fd() too, whatever their disposition on arrival, but never
+    // received(): news for whoever reads fd() (a window's new size, a
+    // continue), not a request to end.
+    std::vector<int> noticed;
     // `beforeFatal` runs, then the signal's default action.
     std::vector<int> fatal;
     // Async-signal-safe. Runs on a fatal signal and on std::terminate (before
@@ -43,7 +47,7 @@ class CaughtSignals {
 
   // Readable once a passed signal arrived; each byte read is one signal.
   int fd() const { return read_.get(); }
-  // The first passed signal that arrived, or 0.
+  // The first passed signal that arrived, or 0; never a noticed one.
   int received() const;
   // Catches `signal` again as planned after its default action was let run
   // (a stop by SIGTSTP); the disposition to restore stays the one found first.

@@ -209,6 +209,32 @@ struct Schema<proposalChoice> {
   };
 };
 
+template <>
+struct Schema<runStep> {
+  static constexpr Field<runStep> fields[] = {
+      {"option", readInto<&runStep::Option>},
+      {"sudo", readInto<&runStep::Sudo>},
+      {"extra", readInto<&runStep::Extra>},
+      {"outcome", readInto<&runStep::Outcome>},
+      {"error", readInto<&runStep::Error>},
+      {"seconds", readInto<&runStep::Seconds>},
+  };
+};
+
+template <>
+struct Schema<run> {
+  static constexpr Field<run> fields[] = {
+      {"id", readInto<&run::ID>},
+      {"action", readInto<&run::Action>},
+      {"workflow", readInto<&run::Workflow>},
+      {"started", readInto<&run::Started>},
+      {"seconds", readInto<&run::Seconds>},
+      {"outcome", readInto<&run::Outcome>},
+      {"steps", readInto<&run::Steps>},
+      {"selection", readInto<&run::Selection>},
+  };
+};
+
 // The field that a member key names: the exact key first, then one that
 // differs only in case under simple case folding.
 template <class R>
@@ -456,5 +482,7 @@ Decoded<std::vector<backupChoice>> decodeBackups(std::string_view json) {
 Decoded<std::vector<proposalChoice>> decodeProposals(std::string_view json) {
   return decodeDocument<std::vector<proposalChoice>>(json);
 }
+
+Decoded<run> decodeRun(std::string_view json) { return decodeDocument<run>(json); }
 
 }  // namespace records

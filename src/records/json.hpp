@@ -61,10 +61,13 @@ Decoded<selection> decodeSelection(std::string_view json);
 // A JSON null reads as an empty list without failure.
 Decoded<std::vector<backupChoice>> decodeBackups(std::string_view json);
 Decoded<std::vector<proposalChoice>> decodeProposals(std::string_view json);
+Decoded<run> decodeRun(std::string_view json);
 
 // The temporary selection form: no white space, no trailing line feed.
 std::string encodeCompact(const selection& s);
 // The saved selection form: two-space indentation, one trailing line feed.
 std::string encodeIndented(const selection& s);
+// A run's record: two-space indentation, one trailing line feed.
+std::string encodeRun(const run& r);
 
 }  // namespace records

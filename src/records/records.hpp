@@ -107,4 +107,29 @@ struct proposalChoice {
   bool operator==(const proposalChoice&) const = default;
 };
 
+// One step of a workflow run, as the run's record keeps it.
+struct runStep {
+  std::string Option;              // "option": the backend option that names the step
+  bool Sudo = false;               // "sudo": run with root
+  std::vector<std::string> Extra;  // "extra": its arguments after the option
+  std::string Outcome;             // "outcome": "done", "failed", "cancelled" or "not run"
+  std::string Error;               // "error": why it failed, as the run reported it
+  std::int64_t Seconds = 0;        // "seconds": how long it ran
+  bool operator==(const runStep&) const = default;
+};
+
+// One workflow run, kept beside its transcript: what it did, how it ended,
+// and the selection it used, so that it can go on after a failure.
+struct run {
+  std::string ID;               // "id": the run id the steps got
+  std::string Action;           // "action": the wizard's action that chose the workflow
+  std::string Workflow;         // "workflow": the workflow's name
+  std::string Started;          // "started": UTC, "2025-03-01T08:15:02Z"
+  std::int64_t Seconds = 0;     // "seconds": how long it has run in all
+  std::string Outcome;          // "outcome": "running", "succeeded", "failed" or "cancelled"
+  std::vector<runStep> Steps;   // "steps": in order
+  selection Selection;          // "selection": the copy the steps were given
+  bool operator==(const run&) const = default;
+};
+
 }  // namespace records

@@ -14,6 +14,7 @@
 #include "base/errno_text.hpp"
 #include "base/signals.hpp"
 #include "base/write_all.hpp"
+#include "tui/relay_modes.hpp"
 
 namespace tui::detail {
 namespace {
@@ -115,6 +116,7 @@ int reopenNonBlocking(int fd) {
 base::CaughtSignals::Plan signalPlan() {
   return {.passed = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP},
           .alwaysPassed = {SIGWINCH, SIGCONT},
+          .noticed = {},
           .fatal = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL},
           .beforeFatal = restoreFromHandler};
 }
@@ -134,17 +136,6 @@ base::Error rawModeRefused(int error) {
   return base::Error{"cannot set the terminal to raw mode: " + base::errnoText(error)};
 }
 
-termios rawFrom(const termios& saved) {
-  termios raw = saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return raw;
-}
 
 }  // namespace
 

@@ -45,7 +45,7 @@ TEST(CommandLine, Reading) {
       {{"-Crepo"}, Invocation{Request::wizard, {"repo"}}, ""},
       {{"--repo", "repo"}, Invocation{Request::wizard, {"repo"}}, ""},
       {{"--repo=repo"}, Invocation{Request::wizard, {"repo"}}, ""},
-      {{"--re=a=b"}, Invocation{Request::wizard, {"a=b"}}, ""},
+      {{"--rep=a=b"}, Invocation{Request::wizard, {"a=b"}}, ""},
       {{"-C", "--help"}, Invocation{Request::wizard, {"--help"}}, ""},  // a value, as getopt takes it
       {{"-C", "/a", "--repo", "b"}, Invocation{Request::wizard, {"/a", "b"}}, ""},
       // Without the wizard: a workflow to run, or the plan; a device preset for either.
@@ -72,6 +72,17 @@ TEST(CommandLine, Reading) {
       {{"--check", "--repo=repo"}, Invocation{Request::check, {"repo"}}, ""},
       {{"--check", "--help"}, help, ""},
       {{"--check", "--version"}, version, ""},
+      // Going on with a run: the newest, or one named by its id.
+      {{"--resume"}, Invocation{Request::resume, {}, "", "", std::nullopt}, ""},
+      {{"--res", "-C", "r"}, Invocation{Request::resume, {"r"}, "", "", std::nullopt}, ""},
+      {{"--resume", "20250301T081502.004317000Z-917"},
+       Invocation{Request::resume, {}, "", "", "20250301T081502.004317000Z-917"}, ""},
+      {{"--resume=x", "--repo", "r"}, Invocation{Request::resume, {"r"}, "", "", "x"}, ""},
+      {{"--resume", "--help"}, help, ""},
+      {{"--resume="}, {}, "ombrel: option '--resume' needs a run id, not an empty one"},
+      {{"--resume", "--run", "configs"}, {}, "ombrel: option '--resume' cannot be used together with '--run'"},
+      {{"--plan", "--resume"}, {}, "ombrel: option '--resume' cannot be used together with '--plan'"},
+      {{"--resume", "a", "b"}, {}, "ombrel: unexpected argument 'b'"},
       // Errors: the first one is told.
       {{"--bogus"}, {}, "ombrel: unrecognized option '--bogus'"},
       {{"--", "--help"}, {}, "ombrel: unexpected argument '--help'"},
@@ -91,8 +102,8 @@ TEST(CommandLine, Reading) {
       {{"-C", ""}, {}, "ombrel: option '-C' needs a folder, not an empty name"},
       {{"--help=yes"}, {}, "ombrel: option '--help' doesn't allow an argument"},
       {{"--version=1"}, {}, "ombrel: option '--version' doesn't allow an argument"},
-      {{"--r", "x"}, {}, "ombrel: option '--r' is ambiguous; possibilities: '--repo' '--run'"},
-      {{"--r=x"}, {}, "ombrel: option '--r=x' is ambiguous; possibilities: '--repo' '--run'"},
+      {{"--r", "x"}, {}, "ombrel: option '--r' is ambiguous; possibilities: '--repo' '--run' '--resume'"},
+      {{"--r=x"}, {}, "ombrel: option '--r=x' is ambiguous; possibilities: '--repo' '--run' '--resume'"},
       {{"--run"}, {}, "ombrel: option '--run' requires an argument"},
       {{"--run", "bogus"}, {},
        "ombrel: unknown workflow 'bogus' for '--run'; the workflows are restore, configs, update-configs, "

@@ -82,10 +82,20 @@ struct Outcome {
   std::vector<Call> calls;
 };
 
+// `text` without the lines a run writes around its steps (where the run
+// stands, each step's outcome, the transcript's place and how to resume),
+// which tests of their own check: what is left is what the steps and the
+// outcome wrote.
+std::string withoutRunLines(const std::string& text) {
+  static const std::regex runLine("(Step [0-9]+ of [0-9]+|Summary): [^\n]*\n|Transcript: [^\n]*\n|"
+                                  "Resume from step [0-9]+: ombrel --resume\n");
+  return std::regex_replace(text, runLine, "");
+}
+
 Outcome launchIn(FakeRepo& repo, const wizard::model& m) {
   testsupport::CapturedFile out, err;
   int status = app::saveAndRunWorkflow(m, serviceCatalog(), out.file(), err.file());
-  return {status, out.text(), err.text(), readCalls(repo.log)};
+  return {status, withoutRunLines(out.text()), withoutRunLines(err.text()), readCalls(repo.log)};
 }
 
 // "user --check-configs", "sudo --install-packages", ...: each call without the
@@ -330,7 +340,7 @@ TEST(Workflow, StepsThatNeedRootWithAndWithoutSudo) {
     testsupport::CapturedFile out, err;
     const int status = app::saveAndRunWorkflow(m, serviceCatalog(), out.file(), err.file(), std::nullopt, nullptr,
                                    backend::rootBy(c.root, backend::foundOnPath("sudo")));
-    const Outcome run{status, out.text(), err.text(), readCalls(repo.log)};
+    const Outcome run{status, withoutRunLines(out.text()), withoutRunLines(err.text()), readCalls(repo.log)};
     EXPECT_EQ(stepsOf(run), c.steps);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);

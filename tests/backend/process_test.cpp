@@ -1,4 +1,8 @@
 #include <dirent.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,7 +81,7 @@ TEST(Process, EndOfTheChildInEveryMode) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(capture(c.command, Capture::standardOutput).error, c.expected);
     EXPECT_EQ(capture(c.command, Capture::combined).error, c.expected);
-    EXPECT_EQ(runAttached(c.command), c.expected);
+    EXPECT_EQ(runStep(c.command, StepStreams{}), c.expected);
   }
 }
 
@@ -89,7 +93,7 @@ TEST(Process, PythonMissingFromPath) {
   const Captured captured = capture(query("/nowhere", {"--catalog"}), Capture::standardOutput);
   EXPECT_EQ(captured.error, (ProcessError{expected, {}}));
   EXPECT_EQ(captured.output, "");
-  EXPECT_EQ(runAttached(query("/nowhere", {"--catalog"})), (ProcessError{expected, {}}));
+  EXPECT_EQ(runStep(query("/nowhere", {"--catalog"}), StepStreams{}), (ProcessError{expected, {}}));
 }
 
 TEST(Process, FileWithoutExecutePermissionGivesTheReason) {
@@ -450,7 +454,7 @@ TEST(Capture, StandardErrorKeepsOnlyItsTail) {
 volatile std::sig_atomic_t caught = 0;
 void countSignal(int) { caught = caught + 1; }
 
-TEST(Process, RunAttachedIgnoresInterruptsWhileTheStepRuns) {
+TEST(Process, AStepOnPipesIgnoresInterruptsWhileItRuns) {
   ScratchDir dir;
   const std::string report = dir.path() + "/report";
   struct sigaction handler {}, oldInterrupt {}, oldQuit {};
@@ -460,7 +464,7 @@ TEST(Process, RunAttachedIgnoresInterruptsWhileTheStepRuns) {
   ::sigaction(SIGQUIT, &handler, &oldQuit);
   caught = 0;
 
-  const std::optional<ProcessError> failure = runAttached(script("interrupt_parent.py", {report}));
+  const std::optional<ProcessError> failure = runStep(script("interrupt_parent.py", {report}), StepStreams{});
 
   struct sigaction afterInterrupt {}, afterQuit {};
   ::sigaction(SIGINT, nullptr, &afterInterrupt);
@@ -481,7 +485,7 @@ TEST(Process, RunAttachedIgnoresInterruptsWhileTheStepRuns) {
   EXPECT_EQ(field(text, "group"), std::to_string(::getpgrp())) << "step must run in our process group";
 }
 
-TEST(Process, RunAttachedPassesACancelOnToTheStepAndWhatItStarted) {
+TEST(Process, AStepGetsACancelPassedOnWithWhatItStarted) {
   struct Case {
     const char* mode;
     int signal;
@@ -501,7 +505,7 @@ TEST(Process, RunAttachedPassesACancelOnToTheStepAndWhatItStarted) {
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     std::optional<ProcessError> failure;
-    std::thread step([&] { failure = runAttached(script("step_until_signalled.py", {report, c.mode}), fds[0]); });
+    std::thread step([&] { failure = runStep(script("step_until_signalled.py", {report, c.mode}), StepStreams{}, fds[0]); });
     const bool ready = eventually([&] { return readFile(report).value_or("").rfind("ready ", 0) == 0; });
     const unsigned char signal = static_cast<unsigned char>(c.signal);
     EXPECT_EQ(::write(fds[1], &signal, 1), 1);
@@ -513,7 +517,7 @@ TEST(Process, RunAttachedPassesACancelOnToTheStepAndWhatItStarted) {
     EXPECT_EQ(failure->text, c.failure);
     const std::string text = readFile(report).value_or("");
     EXPECT_NE(text.find(std::string("got ") + (c.signal == SIGTERM ? "SIGTERM" : "SIGHUP")), std::string::npos) << text;
-    // runAttached returned only once the step had ended.
+    // runStep returned only once the step had ended.
     EXPECT_EQ(text.find("cleaned up") != std::string::npos, c.cleanedUp) << text;
     const pid_t child = static_cast<pid_t>(std::stol(field(text, "ready")));
     EXPECT_TRUE(eventually([&] { return ended(child); })) << "the step's own child still runs";
@@ -521,7 +525,7 @@ TEST(Process, RunAttachedPassesACancelOnToTheStepAndWhatItStarted) {
   }
 }
 
-TEST(Process, RunAttachedFlushesOurOutputFirstAndSharesOurStreams) {
+TEST(Process, AStepOnPipesComesAfterOurOutputOnOurStreams) {
   ScratchDir dir;
   const std::string path = dir.path() + "/stdout";
   std::fflush(stdout);
@@ -532,7 +536,7 @@ TEST(Process, RunAttachedFlushesOurOutputFirstAndSharesOurStreams) {
   ::close(file);
 
   std::printf("ours:");  // no line feed: stays in the buffer until someone flushes
-  const std::optional<ProcessError> failure = runAttached(script("echo_args.py", {"step"}));
+  const std::optional<ProcessError> failure = runStep(script("echo_args.py", {"step"}), StepStreams{});
   std::printf("after\n");
 
   std::fflush(stdout);
@@ -541,6 +545,118 @@ TEST(Process, RunAttachedFlushesOurOutputFirstAndSharesOurStreams) {
 
   EXPECT_EQ(failure, std::nullopt);
   EXPECT_EQ(readFile(path), std::string("ours:step") + '\0' + "after\n");
+}
+
+
+// A step on a relay: a terminal of its own of the window's size, in a
+// session it leads; keys typed reach it; everything it wrote is drained
+// before runStep returns, also past a child left holding its terminal.
+class UserTerminal {
+ public:
+  UserTerminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ::grantpt(master_);
+    ::unlockpt(master_);
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    ::tcgetattr(slave_, &cooked_);
+    raw = cooked_;
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave_, TCSANOW, &raw);
+    winsize size{};
+    size.ws_col = 91;
+    size.ws_row = 33;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+  ~UserTerminal() {
+    ::close(slave_);
+    ::close(master_);
+  }
+  Relay relay() const { return Relay{slave_, slave_, cooked_, {}, {}}; }
+  void type(std::string_view keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  // Reads what the screen got until `text` shows, or nothing more comes.
+  std::string readUntil(std::string_view text) {
+    for (;;) {
+      if (seen_.find(text) != std::string::npos) return seen_;
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 10000) <= 0) return seen_;
+      char buffer[65536];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return seen_;
+      seen_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  termios cooked_{};
+  std::string seen_;
+};
+
+TEST(Relay, TheStepHasATerminalGetsTheKeysAndEveryByteIsDrained) {
+  UserTerminal user;
+  std::string seen;
+  StepStreams streams;
+  streams.relay = user.relay();
+  streams.seen = [&seen](std::string_view bytes, bool errors) {
+    EXPECT_FALSE(errors);
+    seen.append(bytes);
+  };
+  std::optional<ProcessError> failure = ProcessError{"not run", {}};
+  std::thread step([&] { failure = runStep(script("terminal_step.py", {"3"}), streams); });
+  // The whole first line, before typing: its line feed may come in a write of its own.
+  EXPECT_NE(user.readUntil("x33\r\n").find("tty=True session-leader=True size=91x33\r\n"), std::string::npos);
+  user.type("typed line\r");
+  const std::string screen = user.readUntil("end\r\n");
+  step.join();
+  EXPECT_EQ(failure, std::nullopt);
+  // The step's terminal echoed the line as the user's would have, and made
+  // its line ends into the terminal's.
+  EXPECT_NE(screen.find("typed line\r\ngot=typed line\r\n"), std::string::npos) << testing::PrintToString(screen.substr(0, 100));
+  EXPECT_TRUE(seen.ends_with("end\r\n"));
+  // Every x of the three megabytes, and the one of the window size.
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 'x'), 3 * 1024 * 1023 + 1);
+  EXPECT_EQ(seen, screen);
+}
+
+TEST(Relay, AChildHoldingTheTerminalDoesNotHoldTheStep) {
+  ScratchDir dir;
+  testsupport::ScopedEnv pidFile("LINGER_PID", dir.path() + "/linger.pid");
+  UserTerminal user;
+  StepStreams streams;
+  streams.relay = user.relay();
+  std::optional<ProcessError> failure = ProcessError{"not run", {}};
+  std::thread step([&] { failure = runStep(script("terminal_step.py", {"0", "linger"}), streams); });
+  user.readUntil("x33\r\n");
+  user.type("\r");
+  step.join();
+  EXPECT_EQ(failure, std::nullopt);
+  EXPECT_NE(user.readUntil("end\r\n").find("end\r\n"), std::string::npos);
+  ASSERT_TRUE(eventually([&] { return readFile(dir.path() + "/linger.pid").has_value(); }));
+  const pid_t child = static_cast<pid_t>(std::stol(readFile(dir.path() + "/linger.pid").value()));
+  EXPECT_FALSE(ended(child)) << "the child was meant to outlive the step";
+  ::kill(child, SIGKILL);
+}
+
+// On pipes, each stream goes to its own destination and the observer is
+// told which stream each piece came on.
+TEST(Relay, WithoutATerminalTheStreamsGoThroughPipes) {
+  ScratchDir dir;
+  const int out = ::open((dir.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = ::open((dir.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  std::string seenOut, seenErr;
+  StepStreams streams;
+  streams.output = out;
+  streams.errors = err;
+  streams.seen = [&](std::string_view bytes, bool errors) { (errors ? seenErr : seenOut).append(bytes); };
+  const std::optional<ProcessError> failure = runStep(script("interleave.py", {"6"}), streams);
+  ::close(out);
+  ::close(err);
+  EXPECT_EQ(failure, std::nullopt);
+  EXPECT_EQ(seenOut, "out0\nout2\nout4\n");
+  EXPECT_EQ(seenErr, "err1\nerr3\nerr5\n");
+  EXPECT_EQ(readFile(dir.path() + "/out"), seenOut);
+  EXPECT_EQ(readFile(dir.path() + "/err"), seenErr);
 }
 
 }  // namespace

@@ -66,6 +66,25 @@ TEST(CaughtSignals, HandsOutEachArrivalAndRemembersTheFirst) {
   EXPECT_EQ(caught.received(), SIGUSR2);
 }
 
+// A noticed signal reaches the descriptor but is never the one that asked to end.
+TEST(CaughtSignals, NoticedSignalsAreNewsNotRequests) {
+  const Disposition usr1(SIGUSR1, SIG_IGN), usr2(SIGUSR2, SIG_DFL);
+  CaughtSignals::Plan plan;
+  plan.passed = {SIGUSR2};
+  plan.noticed = {SIGUSR1};
+  {
+    CaughtSignals caught = installed(plan);
+    ::raise(SIGUSR1);
+    EXPECT_EQ(arrivals(caught.fd()), std::vector<int>{SIGUSR1});
+    EXPECT_EQ(caught.received(), 0);
+    ::raise(SIGUSR2);
+    ::raise(SIGUSR1);
+    EXPECT_EQ(arrivals(caught.fd()), (std::vector<int>{SIGUSR2, SIGUSR1}));
+    EXPECT_EQ(caught.received(), SIGUSR2);
+  }
+  EXPECT_EQ(handlerOf(SIGUSR1), SIG_IGN);
+}
+
 TEST(CaughtSignals, PutsBackWhatWasFoundOnArrival) {
   struct Case {
     const char* name;

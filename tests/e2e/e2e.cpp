@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -229,6 +230,12 @@ std::vector<std::string> describe(const std::vector<Call>& calls) {
   std::vector<std::string> out;
   for (const Call& call : calls) out.push_back(describe(call));
   return out;
+}
+
+std::string withoutRunLines(const std::string& text) {
+  static const std::regex runLine("(Step [0-9]+ of [0-9]+|Summary): [^\\n]*\\n|Transcript: [^\\n]*\\n|"
+                                  "Resume from step [0-9]+: ombrel --resume\\n");
+  return std::regex_replace(text, runLine, "");
 }
 
 }  // namespace e2e

@@ -109,6 +109,12 @@ std::vector<std::string> stepOptions(const Call& call);
 // The run id a step was given.
 std::string runIDOf(const Call& call);
 
+// `text` without the lines a workflow run writes around its steps (where the
+// run stands, each step's outcome, the transcript's place and how to
+// resume), which the run tests check: what is left is what the steps and the
+// outcome wrote.
+std::string withoutRunLines(const std::string& text);
+
 // "who arg arg ..." for failure messages and compact comparisons.
 std::string describe(const Call& call);
 std::vector<std::string> describe(const std::vector<Call>& calls);

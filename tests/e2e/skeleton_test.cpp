@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e.hpp"
 #include "support/files.hpp"
 #include "support/pty_process.hpp"
 #include "support/run_program.hpp"
@@ -46,7 +47,14 @@ class SkeletonCopy {
   std::string tmpDir() const { return dir_ / "tmp"; }
 
   // The built program, started in the repository.
-  Ran ombrel(const List& args) const { return run(with({OMBREL_BINARY}, args)); }
+  // What it wrote, less the lines a workflow run writes around its steps
+  // (the run tests check those).
+  Ran ombrel(const List& args) const {
+    Ran ran = run(with({OMBREL_BINARY}, args));
+    ran.out = e2e::withoutRunLines(ran.out);
+    ran.err = e2e::withoutRunLines(ran.err);
+    return ran;
+  }
   // The wizard on the copy in a pseudo-terminal, started from an empty folder
   // with -C, as a person trying a fresh copy would.
   testsupport::LaunchOptions wizard() const {

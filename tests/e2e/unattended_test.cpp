@@ -106,8 +106,11 @@ Ran run(const Repo& repo, const List& args, const std::string& directory = {},
         const std::function<void(pid_t)>& meanwhile = {}) {
   testsupport::LaunchOptions options = repo.launch();
   options.argv.insert(options.argv.end(), args.begin(), args.end());
-  return testsupport::runProgram(options.argv, directory.empty() ? options.workingDirectory : directory,
-                                 options.environment, meanwhile);
+  Ran ran = testsupport::runProgram(options.argv, directory.empty() ? options.workingDirectory : directory,
+                                    options.environment, meanwhile);
+  ran.out = withoutRunLines(ran.out);
+  ran.err = withoutRunLines(ran.err);
+  return ran;
 }
 
 // "sudo --install-packages", "user --summary --workflow restore", ...

@@ -153,7 +153,7 @@ TEST(Workflow, EachActionKeyRunsItsStepsAfterSavingTheSelection) {
 
     EXPECT_EQ(stepLines(repo), c.steps);
     EXPECT_TRUE(oneRunID(repo, w.term.pid()));
-    const std::string after = w.after();
+    const std::string after = withoutRunLines(w.after());
     const std::string saved = c.preview + "\n\nSaved selection: " + repo.selectionPath() + "\n";
     EXPECT_EQ(after.rfind(saved, 0), 0u) << after;
     EXPECT_TRUE(endsWith(after, c.tail)) << after;
@@ -164,7 +164,10 @@ TEST(Workflow, EachActionKeyRunsItsStepsAfterSavingTheSelection) {
     EXPECT_EQ(modeOf(repo.path() + "/local"), 0700u);
     EXPECT_EQ(modeOf(repo.selectionPath()), 0600u);
     EXPECT_EQ(readFile(repo.selectionPath()), savedStock(c.deviceName));
-    EXPECT_EQ(list(repo.path() + "/local"), std::vector<std::string>{"selection.json"}) << "a scratch file stayed";
+    // Beside the selection, only the runs' own folder.
+    EXPECT_EQ(list(repo.path() + "/local"), (c.steps.empty() ? std::vector<std::string>{"selection.json"}
+                                                             : std::vector<std::string>{"ombrel", "selection.json"}))
+        << "a scratch file stayed";
   }
 }
 
@@ -240,7 +243,7 @@ TEST(Workflow, ServicesAndTheFullRestoreFollowTheSelection) {
     EXPECT_EQ(stepLines(repo), c.steps);
     EXPECT_TRUE(oneRunID(repo, w.term.pid()));
     const bool noServices = std::string(c.name) == "a scope of neither kind";
-    EXPECT_EQ(w.after().find("No services selected.\n") != std::string::npos, noServices) << w.after();
+    EXPECT_EQ(withoutRunLines(w.after()).find("No services selected.\n") != std::string::npos, noServices) << withoutRunLines(w.after());
   }
 }
 
@@ -288,8 +291,8 @@ TEST(Workflow, FailingStepsEndWithTheirStatusAndTheSummaryStillRuns) {
     EXPECT_EQ(w.exitStatus(), c.status);
     EXPECT_EQ(stepLines(repo), c.steps);
     EXPECT_TRUE(oneRunID(repo, w.term.pid()));
-    EXPECT_TRUE(endsWith(w.after(), c.tail)) << w.after();
-    EXPECT_EQ(w.after().find("Cancelled.") != std::string::npos, c.status == 130) << w.after();
+    EXPECT_TRUE(endsWith(withoutRunLines(w.after()), c.tail)) << withoutRunLines(w.after());
+    EXPECT_EQ(withoutRunLines(w.after()).find("Cancelled.") != std::string::npos, c.status == 130) << withoutRunLines(w.after());
     EXPECT_EQ(readFile(repo.selectionPath()), savedStock(c.fail == "--save-device=2" ? "lab" : ""));
   }
 }
@@ -304,11 +307,11 @@ TEST(Workflow, CtrlCDuringAStepCancelsTheStepAndTheProgramReportsIt) {
   const std::optional<pid_t> step = repo.waitForPid("--install-flatpaks");
   ASSERT_TRUE(step) << "the step never started";
   ASSERT_TRUE(w.term.waitUntil([&](const VirtualScreen&) {
-    return w.after().find("step --install-flatpaks waiting") != std::string::npos;
+    return withoutRunLines(w.after()).find("step --install-flatpaks waiting") != std::string::npos;
   }));
-  // The terminal is back in its normal mode: Ctrl+C reaches the foreground
-  // process group as SIGINT.
-  EXPECT_NE(w.term.settings().c_lflag & ISIG, 0u);
+  // The relay holds the terminal raw: Ctrl+C is a key for the step's own
+  // terminal, which makes it the step's SIGINT.
+  EXPECT_EQ(w.term.settings().c_lflag & ISIG, 0u);
   w.term.send(keys::ctrlC);
 
   EXPECT_EQ(w.exitStatus(), 130);
@@ -317,9 +320,9 @@ TEST(Workflow, CtrlCDuringAStepCancelsTheStepAndTheProgramReportsIt) {
                                  "user --install-flatpaks",
                                  "user --summary --workflow flatpaks --execution-error exit status 130"}));
   EXPECT_TRUE(oneRunID(repo, w.term.pid()));
-  EXPECT_TRUE(endsWith(w.after(), "step --summary --workflow flatpaks --execution-error exit status 130\n"
+  EXPECT_TRUE(endsWith(withoutRunLines(w.after()), "step --summary --workflow flatpaks --execution-error exit status 130\n"
                                   "Cancelled. Completed steps remain recorded in the summary.\n"))
-      << w.after();
+      << withoutRunLines(w.after());
 }
 
 TEST(Workflow, ASelectionThatCannotBeSavedStopsBeforeAnyStep) {
@@ -348,7 +351,7 @@ TEST(Workflow, ASelectionThatCannotBeSavedStopsBeforeAnyStep) {
     w.term.send("r");
     EXPECT_EQ(w.exitStatus(), 1);
     EXPECT_TRUE(stepLines(repo).empty()) << testing::PrintToString(stepLines(repo));
-    const std::string after = w.after();
+    const std::string after = withoutRunLines(w.after());
     EXPECT_EQ(after.find("Saved selection"), std::string::npos) << after;
     EXPECT_EQ(after.find("Plan for the selection"), std::string::npos) << after;
     EXPECT_NE(after.find_first_not_of(" \n"), std::string::npos) << "no failure text";
@@ -394,7 +397,7 @@ TEST(Workflow, ASavedSelectionIsRestoredAndReplacedKeepingItsMode) {
             "}\n");
   EXPECT_EQ(modeOf(repo.selectionPath()), 0640u);
   EXPECT_EQ(modeOf(repo.path() + "/local"), 0755u);
-  EXPECT_TRUE(endsWith(w.after(), noWorkflow)) << w.after();
+  EXPECT_TRUE(endsWith(withoutRunLines(w.after()), noWorkflow)) << withoutRunLines(w.after());
 }
 
 }  // namespace

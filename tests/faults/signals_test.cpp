@@ -106,8 +106,9 @@ TEST(OutsideSignals, InterruptWhileAStepRunsIsTheSteps) {
   PtyProcess term(repo.program());
   const pid_t step = startHangingStep(repo, term);
   ASSERT_GT(step, 0) << term.screenText();
-  // The wizard has given the terminal back before the step starts.
-  EXPECT_TRUE(testsupport::sameSettings(term.settings(), term.initialSettings()));
+  // The wizard has left; the relay holds the terminal raw, so that every key
+  // reaches the step's own terminal, which makes a Ctrl+C into its SIGINT.
+  EXPECT_EQ(term.settings().c_lflag & (ISIG | ICANON | ECHO), 0u);
 
   // Sent to the program alone, SIGINT is ignored while the step runs...
   term.signal(SIGINT);
@@ -126,6 +127,38 @@ TEST(OutsideSignals, InterruptWhileAStepRunsIsTheSteps) {
   ASSERT_GE(summary.size(), 9u);
   EXPECT_EQ(std::vector<std::string>(summary.begin() + 4, summary.end()),
             (std::vector<std::string>{"--summary", "--workflow", "configs", "--execution-error", "exit status 130"}));
+}
+
+// Ctrl+Z during a step suspends the whole run, the step with it, and the
+// terminal is the shell's meanwhile; after fg both go on, and the step's
+// keys reach it again.
+TEST(OutsideSignals, CtrlZDuringAStepSuspendsTheWholeRun) {
+  FaultRepo repo;
+  repo.set("FAULT_STEP", "hang");
+  testsupport::LaunchOptions options = repo.program();
+  options.jobControl = true;
+  PtyProcess term(options);
+  const pid_t step = startHangingStep(repo, term);
+  ASSERT_GT(step, 0) << term.screenText();
+
+  term.send("\x1a");
+  ASSERT_TRUE(term.waitStopped()) << term.normalScreenText();
+  expectTerminalGivenBack(term);
+  const auto stepState = [step] {
+    const std::string stat = readFile("/proc/" + std::to_string(step) + "/stat").value_or("");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+  };
+  EXPECT_TRUE(eventually([&] { return stepState() == 'T'; })) << "the step still runs while the run is stopped";
+
+  term.signal(SIGCONT);
+  EXPECT_TRUE(eventually([&] { return stepState() != 'T'; })) << "the step was not continued";
+  EXPECT_TRUE(eventually([&] { return (term.settings().c_lflag & ISIG) == 0; })) << "the relay did not take the keys again";
+  term.send(keys::ctrlC);
+  const auto status = term.waitExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130) << "wait status " << *status;
+  expectTerminalGivenBack(term);
 }
 
 TEST(OutsideSignals, TerminateOrHangupWhileAStepRunsIsPassedOnAndWaitedFor) {

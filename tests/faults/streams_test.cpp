@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <functional>
+#include <regex>
 
 #include "faults/harness.hpp"
 #include "support/run_program.hpp"
@@ -28,7 +29,12 @@ Ran runThrough(const FaultRepo& repo, const std::vector<std::string>& launcherOp
                const std::vector<std::string>& args) {
   testsupport::LaunchOptions options = repo.program(launcherOptions);
   options.argv.insert(options.argv.end(), args.begin(), args.end());
-  return testsupport::runProgram(options.argv, options.workingDirectory, options.environment);
+  testsupport::Ran ran = testsupport::runProgram(options.argv, options.workingDirectory, options.environment);
+  // Less the closing lines of a workflow run (the transcript's place), which
+  // the run tests check.
+  static const std::regex transcript("Transcript: [^\n]*\n");
+  ran.err = std::regex_replace(ran.err, transcript, "");
+  return ran;
 }
 
 // Sanitizers reserve vast address space and hold freed memory back, so the
@@ -197,9 +203,10 @@ TEST(Streams, ClosedStandardStreamsLeaveTheStepsTheirOwn) {
     for (const auto& [fd, target] : call.descriptors) open.push_back(fd);
     EXPECT_EQ(open, (std::vector<int>{0, 1, 2})) << testing::PrintToString(call.descriptors);
     if (call.descriptors.count(1) != 0 && call.args.size() >= 4 && call.args[2] == "--run-id") {
-      // A step shares our streams: ours were closed, so both are /dev/null.
+      // A step shares our input, closed so /dev/null; without a terminal its
+      // output comes through a pipe of ours, passed on to what we have.
       EXPECT_EQ(call.descriptors.at(0), "/dev/null");
-      EXPECT_EQ(call.descriptors.at(1), "/dev/null");
+      EXPECT_TRUE(call.descriptors.at(1).starts_with("pipe:")) << call.descriptors.at(1);
     }
   }
   EXPECT_EQ(options, (std::vector<std::vector<std::string>>{
