@@ -22,6 +22,8 @@ struct Invocation {
   std::string workflow{};
   // The device preset `--device` names; empty: the saved selection.
   std::string device{};
+  // The preset `--preset` names, by its id; empty: the saved selection.
+  std::string preset{};
   bool operator==(const Invocation&) const = default;
 };
 

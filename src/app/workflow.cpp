@@ -1,5 +1,6 @@
 #include "app/workflow.hpp"
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,11 +32,16 @@ struct PlannedStep {
   Sudo sudo = Sudo::no;
   std::vector<std::string> extra;
   std::string note;
+  std::vector<std::string> environment{};  // "NAME=value" set for the step
 };
 using Plan = std::vector<PlannedStep>;
 
+// The variable that tells the services step which scope it runs for.
+constexpr std::string_view kServiceScope = "OMBREL_SERVICE_SCOPE";
+
 // --enable-services once under sudo for system services, once without for
-// user services; the ids themselves travel in the selection file.
+// user services; the ids themselves travel in the selection file, and each
+// run is told its scope (as root without sudo both runs are root's own).
 void planServices(Plan& plan, const records::selection& s, const records::catalog& catalog) {
   bool anySystem = false, anyUser = false;
   if (s.Services) {
@@ -49,8 +55,8 @@ void planServices(Plan& plan, const records::selection& s, const records::catalo
       anyUser = anyUser || scope == "user";
     }
   }
-  if (anySystem) plan.push_back({"--enable-services", Sudo::yes, {}, {}});
-  if (anyUser) plan.push_back({"--enable-services", Sudo::no, {}, {}});
+  if (anySystem) plan.push_back({"--enable-services", Sudo::yes, {}, {}, {std::string(kServiceScope) + "=system"}});
+  if (anyUser) plan.push_back({"--enable-services", Sudo::no, {}, {}, {std::string(kServiceScope) + "=user"}});
   if (!anySystem && !anyUser) plan.push_back({{}, Sudo::no, {}, "No services selected."});
 }
 
@@ -119,14 +125,17 @@ class StepRunner {
   // Whether a signal asked the program to end: no step starts after that.
   bool stopping() const { return stop_ != nullptr && stop_->received() != 0; }
 
-  Outcome runStep(std::string_view option, Sudo sudo, const std::vector<std::string>& extra = {}) {
+  Outcome runStep(std::string_view option, Sudo sudo, const std::vector<std::string>& extra = {},
+                  const std::vector<std::string>& environment = {}) {
     if (stopping()) return ProcessError{"not started: the program is ending", {}};
     // Our lines must reach the terminal before whatever the step prints.
     flushOutput(out_);
     if (out_ != stdout) flushOutput(stdout);
     std::fflush(stderr);
-    return backend::runAttached(backend::step(repo_, selectionPath_, runID_, option, sudo, extra, rootBy_),
-                                stop_ != nullptr ? stop_->fd() : -1);
+    return backend::runAttached(
+        backend::withEnvironment(backend::step(repo_, selectionPath_, runID_, option, sudo, extra, rootBy_),
+                                 environment),
+        stop_ != nullptr ? stop_->fd() : -1);
   }
 
   // The steps in order, up to the first failure.
@@ -136,7 +145,7 @@ class StepRunner {
         std::fprintf(out_, "%s\n", step.note.c_str());
         continue;
       }
-      if (Outcome failed = runStep(step.option, step.sudo, step.extra)) return failed;
+      if (Outcome failed = runStep(step.option, step.sudo, step.extra, step.environment)) return failed;
     }
     return std::nullopt;
   }
@@ -147,6 +156,17 @@ class StepRunner {
   const StopSignals* stop_;
   backend::RootBy rootBy_;
 };
+
+// After a save without a workflow: where to go on. docs/setup.md only where
+// the repository has it.
+std::string_view savedOnlyLine(const std::string& repo) {
+  struct stat st {};
+  const std::string setup = (repo.empty() || repo.back() == '/' ? repo : repo + "/") + "docs/setup.md";
+  if (::stat(setup.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    return "Saved. Choose an action in the TUI or use the commands in docs/setup.md.";
+  }
+  return "Saved. Start ombrel again to choose an action, or run one without the wizard: ombrel --run WORKFLOW.";
+}
 
 int report(std::FILE* err, const std::string& text) {
   std::fprintf(err, "%s\n", text.c_str());
@@ -192,7 +212,7 @@ int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catal
   const wizard::Action* action = wizard::actionNamed(final.action);
   const wizard::Workflow workflow = action != nullptr ? action->workflow : wizard::Workflow::none;
   if (workflow == wizard::Workflow::none) {
-    std::fprintf(out, "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n");
+    std::fprintf(out, "%s\n", std::string(savedOnlyLine(final.repo)).c_str());
     return 0;
   }
   const Plan plan = planOf(workflow, final, catalog);

@@ -58,11 +58,11 @@ void sectionRows(model& m, const records::offerTable& offers) {
   }
 }
 
-void configRows(model& m) {
-  if (!m.catalog.Configs) return;
-  for (const auto& [name, entry] : *m.catalog.Configs) {
-    if (name == records::autostartConfig) continue;  // a switch of the kernel stage instead
-    m.rows.push_back({name, entry.Label, contains(m.selection.Configs, name), RowKind::config, name});
+// Without a declared order, by key; the autostart config is a switch of the
+// kernel stage instead.
+void configRows(model& m, const records::offerTable& offers) {
+  for (const std::string& name : offers.configs) {
+    m.rows.push_back({name, m.catalog.Configs->at(name).Label, contains(m.selection.Configs, name), RowKind::config, name});
   }
 }
 
@@ -173,7 +173,7 @@ void prepare(model& m) {
   switch (m.stage) {
     case stagePreset: presetRows(m, records::offersOf(m.catalog)); break;
     case stageSections: sectionRows(m, records::offersOf(m.catalog)); break;
-    case stageConfigs: configRows(m); break;
+    case stageConfigs: configRows(m, records::offersOf(m.catalog)); break;
     case stageKernel: kernelRows(m, records::offersOf(m.catalog)); break;
     case stageFlatpaks: flatpakRows(m, records::offersOf(m.catalog)); break;
     default: break;

@@ -31,7 +31,7 @@ void appendHeader(const model& m, std::string& out) {
   const int padding = position.empty() ? -1 : positionPadding(position, static_cast<int>(programTitle.size()), m.width);
   if (padding >= 0) out.append(reset).append(static_cast<std::size_t>(padding), ' ').append(position);
   out.append("\n").append(reset);
-  out.append("  ").append(stageTitle(m.stage));
+  out.append("  ").append(titleOf(m));
   appendOwn(out, "  ·  ", m.glyphs);
   out.append(m.selection.Name).append("\n");
   if (padding < 0 && !position.empty()) out.append("  ").append(position);

@@ -2,12 +2,14 @@
 // the selection, and the preset stage when nothing is offered there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "key_events.hpp"
 #include "sample.hpp"
 #include "wizard/update.hpp"
+#include "wizard/view.hpp"
 
 namespace wizard {
 namespace {
@@ -107,6 +109,27 @@ TEST(DeclaredOffers, ChoosingAPresetCopiesItsSelection) {
   EXPECT_EQ(next.selection, desk());
 }
 
+// A device preset naming what the catalogue lacks gives the selection
+// without it, as the stages would have left it out, and as --device does.
+TEST(DeclaredOffers, ChoosingADevicePresetLeavesOutWhatTheCatalogueLacks) {
+  records::catalog c = declared();
+  records::selection gamer = preset("gamer", "desk");
+  gamer.Groups = Texts{"gaming", "base"};
+  gamer.Extras = Texts{"steam", "glide"};
+  c.Devices->emplace("gamer", gamer);
+  model m = atStage(stagePreset, preset("", "nothing"), c);
+  const Texts rowIds = ids(m);
+  const auto at = std::find(rowIds.begin(), rowIds.end(), "device:gamer");
+  ASSERT_NE(at, rowIds.end());
+  m.cursor = static_cast<int>(at - rowIds.begin());
+  auto [chosen, none] = Update(m, space);
+  records::selection want = gamer;
+  want.Groups = Texts{"base"};
+  want.Extras = Texts{"steam"};
+  EXPECT_EQ(chosen.selection, want);
+  EXPECT_EQ(tickedIds(chosen), Texts{"device:gamer"});
+}
+
 // What has no row on the kernel stage keeps its value: the kernel, the
 // bootloader and the switches not offered. What has rows is read from them.
 TEST(DeclaredOffers, LeavingTheKernelStageKeepsWhatIsNotOffered) {
@@ -137,6 +160,52 @@ TEST(DeclaredOffers, PartsNotOfferedSurviveTheirStage) {
   records::selection want = desk();
   want.Flatpaks = Texts{"org.b.App"};
   EXPECT_EQ(afterServices.selection, want);
+}
+
+// The second line of the screen: the stage's title, then the device name,
+// after the reset of the first line's colour.
+std::string titleLine(const model& m) {
+  const std::string screen = View(m);
+  std::size_t second = screen.find('\n') + 1;
+  if (screen.compare(second, 4, "\x1b[0m") == 0) second += 4;
+  return screen.substr(second, screen.find('\n', second) - second);
+}
+
+// Declared titles replace the usual ones of their stages, and only those;
+// without a declaration every title is the usual one.
+TEST(DeclaredOffers, StageTitles) {
+  records::catalog c = declared();
+  c.Offers->Titles = records::offeredTitles{"Machine", std::nullopt, "Dotfiles", "Extras", std::nullopt};
+  struct Case {
+    Stage stage;
+    std::string declared;
+  };
+  const Case cases[] = {
+      {stagePreset, "Machine"},          {stageSections, "Package sections"},
+      {stageConfigs, "Dotfiles"},        {stageKernel, "Extras"},
+      {stageFlatpaks, "Flatpaks and optional services"}, {stagePreview, "Final preview"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(stageTitle(k.stage));
+    model m = atStage(k.stage, desk(), c);
+    m.width = 80;
+    EXPECT_EQ(titleLine(m), "  " + k.declared + "  ·  ");
+    model plain = atStage(k.stage, desk(), catalog());
+    plain.width = 80;
+    EXPECT_EQ(titleLine(plain), "  " + std::string(stageTitle(k.stage)) + "  ·  ");
+  }
+}
+
+// The config rows in the declared order, the rest after them by key.
+TEST(DeclaredOffers, ConfigRowsInTheDeclaredOrder) {
+  records::catalog c = declared();
+  Texts byKey = ids(atStage(stageConfigs, desk(), c));
+  ASSERT_GE(byKey.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(byKey.begin(), byKey.end()));
+  c.Offers->Configs = Texts{byKey.back()};
+  Texts want{byKey.back()};
+  want.insert(want.end(), byKey.begin(), byKey.end() - 1);
+  EXPECT_EQ(ids(atStage(stageConfigs, desk(), c)), want);
 }
 
 // Without presets or devices the preset stage is an empty list: its keys do
