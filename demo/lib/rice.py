@@ -317,10 +317,11 @@ def step_enable_services(selection, cat, args):
     scopes = services_by_scope(selection, cat)
     # Ombrel runs this step under sudo for the system services and without it
     # for the user services, and names the scope in OMBREL_SERVICE_SCOPE: as
-    # root on a system without sudo both runs are root's own.
+    # root on a system without sudo both runs are root's own. Run by hand
+    # without it, the step goes by who runs it.
     scope = os.environ.get("OMBREL_SERVICE_SCOPE", "")
     if scope not in ("system", "user"):
-        raise Failure("--enable-services needs OMBREL_SERVICE_SCOPE=system or =user")
+        scope = "system" if os.geteuid() == 0 else "user"
     chosen = scopes[scope]
     out = ["Would enable %s services (%s): %s" % (scope, who(), ", ".join(chosen) or "none")]
     for ident in chosen:

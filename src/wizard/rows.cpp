@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "records/offers.hpp"
+#include "wizard/actions.hpp"
 #include "wizard/model.hpp"
 
 namespace wizard {
@@ -163,6 +164,17 @@ void rememberKernel(model& m, const records::offerTable& offers) {
 }
 
 }  // namespace
+
+bool workflowOffered(const records::catalog& c, Workflow workflow) {
+  if (!c.Offers) return true;
+  switch (workflow) {
+    case Workflow::flatpaks: return c.Flatpaks && !c.Flatpaks->empty();
+    // As the declared offers read them: a part with no entry offers nothing.
+    case Workflow::bootloader: return c.Offers->Bootloaders && !c.Offers->Bootloaders->empty();
+    case Workflow::services: return c.Offers->Services && !c.Offers->Services->empty();
+    default: return true;
+  }
+}
 
 void prepare(model& m) {
   m.cursor = 0;

@@ -226,5 +226,92 @@ TEST(DeclaredOffers, AnEmptyPresetStage) {
   EXPECT_EQ(next.selection, desk());
 }
 
+// A declared choice stage with nothing to offer says so in one line; without
+// a declaration an empty stage stays as it always was.
+TEST(DeclaredOffers, AnEmptyStageSaysSo) {
+  const std::string line = "  Nothing to choose here. Enter goes on.\n";
+  records::catalog c = declared();
+  c.Offers->Extras.reset();
+  c.Offers->Switches.reset();
+  model kernel = atStage(stageKernel, desk(), c);
+  kernel.width = 80;
+  ASSERT_TRUE(kernel.rows.empty());
+  const std::string screen = View(kernel);
+  EXPECT_NE(screen.find("\n\n" + line + "\n  "), std::string::npos) << screen;
+  // Enter goes on, as the line says.
+  EXPECT_EQ(Update(kernel, enter).first.stage, stageFlatpaks);
+
+  records::catalog plain = catalog();
+  plain.Groups.reset();
+  model sections = atStage(stageSections, desk(), plain);
+  sections.width = 80;
+  ASSERT_TRUE(sections.rows.empty());
+  EXPECT_EQ(View(sections).find(line), std::string::npos) << View(sections);
+  // A stage with rows shows them, not the line.
+  model flatpaks = atStage(stageFlatpaks, desk(), c);
+  flatpaks.width = 80;
+  EXPECT_EQ(View(flatpaks).find(line), std::string::npos);
+}
+
+// The final preview leaves out a workflow the repository has no use for: its
+// hint, its help and its key, which then does nothing. Without a declaration
+// every workflow stays.
+TEST(DeclaredOffers, WorkflowsWithoutAUseLeaveTheFinalPreview) {
+  records::catalog flatpaksOnly = declared();  // Flatpaks and services, no bootloaders
+  records::catalog none = declared();
+  none.Flatpaks = std::map<std::string, records::setupOption>{};
+  none.Offers->Services.reset();
+  records::catalog everything = declared();
+  everything.Offers->Bootloaders = std::vector<records::offeredChoice>{{"keep", "Keep"}, {"grub", "GRUB"}};
+  records::catalog plain = catalog();
+  plain.Flatpaks.reset();
+  plain.Services.reset();
+  struct Case {
+    const char* name;
+    const records::catalog* c;
+    std::string hints;
+    std::string hidden;  // the keys that do nothing
+  };
+  const Case cases[] = {
+      {"no bootloaders offered", &flatpaksOnly,
+       "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  p pending updates · u config backups · q cancel\n",
+       "b"},
+      {"no Flatpaks, services or bootloaders", &none,
+       "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+       "  a configs · e update configs · i packages\n"
+       "  p pending updates · u config backups · q cancel\n",
+       "fvb"},
+      {"everything offered", &everything,
+       "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  b bootloader · p pending updates · u config backups · q cancel\n",
+       ""},
+      {"no declaration: as always, Flatpaks and services or not", &plain,
+       "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  b bootloader · p pending updates · u config backups · q cancel\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model m = atStage(stagePreview, desk(), *c.c);
+    m.width = 100;
+    m.height = 40;
+    m.preview = "plan";
+    EXPECT_TRUE(View(m).ends_with("\n" + c.hints)) << View(m);
+    const std::string help = View(Update(m, key("f1")).first);
+    for (char k : std::string("fvb")) {
+      SCOPED_TRACE(std::string(1, k));
+      const bool hidden = c.hidden.find(k) != std::string::npos;
+      auto [next, cmd] = Update(m, key(std::string(1, k)));
+      EXPECT_EQ(next.done, !hidden);
+      EXPECT_EQ(std::holds_alternative<tui::Quit>(cmd), !hidden);
+      EXPECT_EQ(help.find("\n  " + std::string(1, k) + " ") != std::string::npos, !hidden) << help;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wizard
