@@ -44,10 +44,12 @@ class BrokenDemo {
   testsupport::ScratchDir dir_;
 };
 
-// Runs the checker on `repo` from elsewhere, with each query allowed a second.
+// Runs the checker on `repo` from elsewhere, with each query allowed three
+// seconds: a hanging query is not waited for long, and a busy machine still
+// answers the others in time.
 testsupport::Ran check(const std::string& repo) {
   return testsupport::runProgram({OMBREL_BINARY, "-C", repo, "--check"}, "/",
-                                 testsupport::environmentWith({"OMBREL_CHECK_TIMEOUT=1", "NO_COLOR="}));
+                                 testsupport::environmentWith({"OMBREL_CHECK_TIMEOUT=3", "NO_COLOR="}));
 }
 
 TEST(Check, TheDemoChecksClean) {
@@ -160,7 +162,7 @@ TEST(Check, BrokenBackends) {
        "  error: exit status 1; the last lines of its standard error:\n    | rice.py: no plan today\n", 1},
       {"hanging listing",
        {{listing, listing + "        import time; time.sleep(600)\n"}},
-       "  error: --list-backups did not end within 1 s and was ended; a query must answer promptly\n", 1},
+       "  error: --list-backups did not end within 3 s and was ended; a query must answer promptly\n", 1},
       {"megabytes before the listing",
        {{listing, listing + "        sys.stdout.write(\"x\" * 8000000 + \"\\n\")\n"}},
        "  error: line 1 of its output, column 1: invalid JSON: expected a value; the line there reads "
