@@ -1,5 +1,6 @@
 # Bash completion for ombrel: options, the workflows after --run, folders
-# after -C/--repo, and the catalogue's device presets after --device.
+# after -C/--repo, and the catalogue's device presets after --device and its
+# presets after --preset.
 # Installed as share/bash-completion/completions/ombrel, where bash-completion
 # loads it the first time `ombrel` is completed.
 
@@ -27,10 +28,12 @@ _ombrel_repo() {
   printf '%s\n' "$repo"
 }
 
-# The device presets of the repository's catalogue. Completing them runs the
-# backend's read-only catalogue query, so only in a repository of the user's
-# own, and for at most two seconds; a slow or failing query offers nothing.
-_ombrel_devices() {
+# The device presets (`devices`) or the presets (`presets`) of the
+# repository's catalogue. Completing them runs the backend's read-only
+# catalogue query, so only in a repository of the user's own, and for at
+# most two seconds; a slow or failing query offers nothing. Without an
+# "offers" declaration the presets are the two that Ombrel offers then.
+_ombrel_catalogue() {
   local repo
   repo=$(_ombrel_repo)
   [[ -f $repo/lib/rice.py && -O $repo ]] || return 0
@@ -39,17 +42,23 @@ import json, subprocess, sys
 try:
     out = subprocess.run([sys.executable, "lib/rice.py", "--catalog"], stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=2).stdout
-    devices = json.loads(out).get("devices") or {}
-    print("\n".join(name for name in devices if isinstance(name, str) and "\n" not in name))
+    catalogue = json.loads(out)
+    if sys.argv[1] == "devices":
+        names = list(catalogue.get("devices") or {})
+    elif isinstance(catalogue.get("offers"), dict):
+        names = [p.get("id") for p in catalogue["offers"].get("presets") or [] if isinstance(p, dict)]
+    else:
+        names = ["stock", "qel-ryzen"]
+    print("\n".join(name for name in names if isinstance(name, str) and name and "\n" not in name))
 except Exception:
     pass
-' 2>/dev/null)
+' "$1" 2>/dev/null)
 }
 
 # The long option that a word names: the whole name or a prefix only one has.
 _ombrel_long() {
   local word=${1#--} name found=
-  for name in help version repo run plan device check accessible resume; do
+  for name in help version repo run plan device preset check accessible resume; do
     [[ $name == "$word" ]] && { printf '%s\n' "$name"; return; }
     if [[ $name == "$word"* ]]; then
       [[ -n $found ]] && return
@@ -94,12 +103,16 @@ _ombrel() {
       mapfile -t COMPREPLY < <(compgen -W 'restore configs update-configs packages flatpaks services bootloader' -- "$cur")
       ;;
     --device)
-      mapfile -t candidates < <(_ombrel_devices)
+      mapfile -t candidates < <(_ombrel_catalogue devices)
+      mapfile -t COMPREPLY < <(compgen -W '${candidates[*]}' -- "$cur")
+      ;;
+    --preset)
+      mapfile -t candidates < <(_ombrel_catalogue presets)
       mapfile -t COMPREPLY < <(compgen -W '${candidates[*]}' -- "$cur")
       ;;
     *)
       [[ -n $prefix ]] && return 0
-      mapfile -t COMPREPLY < <(compgen -W '-C --repo --run --plan --device --check --accessible --resume -h --help --version' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W '-C --repo --run --plan --device --preset --check --accessible --resume -h --help --version' -- "$cur")
       return 0
       ;;
   esac

@@ -316,13 +316,13 @@ def step_install_flatpaks(selection, cat, args):
 def step_enable_services(selection, cat, args):
     scopes = services_by_scope(selection, cat)
     # Ombrel runs this step under sudo for the system services and without it
-    # for the user services. Root on a system without sudo gets both runs as
-    # root and no SUDO_UID: each is root's own, for both scopes.
-    if os.geteuid() == 0 and "SUDO_UID" not in os.environ:
-        scope, chosen = "system and user", scopes["system"] + scopes["user"]
-    else:
+    # for the user services, and names the scope in OMBREL_SERVICE_SCOPE: as
+    # root on a system without sudo both runs are root's own. Run by hand
+    # without it, the step goes by who runs it.
+    scope = os.environ.get("OMBREL_SERVICE_SCOPE", "")
+    if scope not in ("system", "user"):
         scope = "system" if os.geteuid() == 0 else "user"
-        chosen = scopes[scope]
+    chosen = scopes[scope]
     out = ["Would enable %s services (%s): %s" % (scope, who(), ", ".join(chosen) or "none")]
     for ident in chosen:
         out.append("  %s: %s" % (ident, cat["services"][ident]["label"]))

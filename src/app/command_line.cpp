@@ -12,7 +12,7 @@ using namespace std::string_literals;
 
 // Long options may be shortened to any prefix, as with getopt_long: the whole
 // name, or a prefix that only one option has.
-enum class Option { help, version, repo, run, plan, device, check, accessible, resume };
+enum class Option { help, version, repo, run, plan, device, preset, check, accessible, resume };
 struct LongOption {
   std::string_view name;
   Option option;
@@ -20,11 +20,11 @@ struct LongOption {
 constexpr LongOption longOptions[] = {
     {"help", Option::help}, {"version", Option::version}, {"repo", Option::repo},
     {"run", Option::run},   {"plan", Option::plan},       {"device", Option::device},
-    {"check", Option::check}, {"accessible", Option::accessible},
+    {"preset", Option::preset}, {"check", Option::check}, {"accessible", Option::accessible},
     {"resume", Option::resume}};
 
 bool takesValue(Option option) {
-  return option == Option::repo || option == Option::run || option == Option::device;
+  return option == Option::repo || option == Option::run || option == Option::device || option == Option::preset;
 }
 
 // The options that `name` may stand for: one, none, or several when it is ambiguous.
@@ -135,6 +135,11 @@ class Reader {
       invocation_.device = value;
       return;
     }
+    if (option.option == Option::preset) {
+      if (value.empty()) return fail("ombrel: option " + quoted(spelled) + " needs a preset's id, not an empty id");
+      invocation_.preset = value;
+      return;
+    }
     if (!actionOfWorkflow(value)) {
       return fail("ombrel: unknown workflow " + quoted(value) + " for " + quoted(spelled) +
                   "; the workflows are " + workflowList());
@@ -162,8 +167,14 @@ class Reader {
     if (check_ && (run_ || plan_)) {
       return fail("ombrel: option '--check' cannot be used together with "s + (run_ ? "'--run'" : "'--plan'"));
     }
+    if (!invocation_.device.empty() && !invocation_.preset.empty()) {
+      return fail("ombrel: options '--device' and '--preset' cannot be used together");
+    }
     if (!invocation_.device.empty() && !run_ && !plan_) {
       return fail("ombrel: option '--device' needs '--run' or '--plan'");
+    }
+    if (!invocation_.preset.empty() && !run_ && !plan_) {
+      return fail("ombrel: option '--preset' needs '--run' or '--plan'");
     }
     if (run_) invocation_.request = Request::run;
     if (plan_) invocation_.request = Request::plan;
@@ -196,8 +207,8 @@ std::string_view helpHint() { return "Try 'ombrel --help' for more information."
 
 std::string usageText() {
   return R"(Usage: ombrel [-C DIR] [--accessible]
-       ombrel [-C DIR] --run WORKFLOW [--device NAME]
-       ombrel [-C DIR] --plan [--device NAME]
+       ombrel [-C DIR] --run WORKFLOW [--device NAME | --preset ID]
+       ombrel [-C DIR] --plan [--device NAME | --preset ID]
        ombrel [-C DIR] --resume [RUNID]
        ombrel [-C DIR] --check
        ombrel --help | --version
@@ -207,8 +218,8 @@ desktop configuration. You compose a selection, see the plan that the
 repository's backend script lib/rice.py makes of it, save it to
 local/selection.json and run the repository's installation workflows in the
 same terminal. Start it in the repository's root, or name the root with -C.
-With --run or --plan it works without the wizard, on the saved selection or
-on a device preset of the repository's catalogue.
+With --run or --plan it works without the wizard, on the saved selection, on
+a preset or on a device preset of the repository's catalogue.
 
 Options:
   -C DIR, --repo DIR, --repo=DIR
@@ -224,6 +235,9 @@ Options:
       --device NAME
                  with --run or --plan: the catalogue's device preset NAME is
                  the selection, in place of the saved local/selection.json
+      --preset ID
+                 with --run or --plan: the preset ID, as its row on the
+                 wizard's first screen gives it, is the selection
       --resume [RUNID]
                  go on with the newest workflow run that failed or was
                  cancelled (or the run RUNID) from the step that did not

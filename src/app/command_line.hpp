@@ -23,6 +23,8 @@ struct Invocation {
   std::string workflow{};
   // The device preset `--device` names; empty: the saved selection.
   std::string device{};
+  // The preset `--preset` names, by its id; empty: the saved selection.
+  std::string preset{};
   // `--accessible`: the wizard's screen for a screen reader.
   bool accessible = false;
   // The run `--resume` names; none: the newest.

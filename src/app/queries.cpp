@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "app/startup.hpp"
 #include "backend/backend.hpp"
 #include "records/json.hpp"
 #include "shared/selection_file.hpp"
@@ -27,12 +28,15 @@ ListAnswer<Choice> listOf(const std::string& repo, std::string_view option, Deco
   if (run.error) {
     std::string text = trimmed(run.output);
     if (text.empty()) text = run.error->text;
+    // A backend that failed on its own (not one that could not start or was
+    // ended) is the author's to mend, and the checker says more.
+    if (run.error->exitStatus) text += kCheckHint;
     answer.err = base::Error{std::move(text)};
     return answer;
   }
   auto decoded = decode(run.output);
   answer.choices = std::move(decoded.value);
-  answer.err = std::move(decoded.error);
+  if (decoded.error) answer.err = base::Error{decoded.error->text + std::string(kCheckHint)};
   return answer;
 }
 

@@ -8,16 +8,13 @@
 #include "backend/backend.hpp"
 #include "records/json.hpp"
 #include "records/offers.hpp"
+#include "shared/selection_file.hpp"
 #include "text/plain_lines.hpp"
 #include "text/safe_line.hpp"
 
 namespace app {
 
-std::string selectionPathOf(std::string_view repo) {
-  std::string path(repo);
-  if (path.empty() || path.back() != '/') path += '/';
-  return path + "local/selection.json";
-}
+std::string selectionPathOf(std::string_view repo) { return shared::savedSelectionPath(repo); }
 
 namespace {
 
@@ -31,10 +28,6 @@ constexpr std::size_t kCatalogueErrorLines = 20;
 std::string catalogueFailure(const backend::ProcessError& error, std::string_view errors) {
   return "Cannot load the installer catalogue: " + error.text + text::indentedPlainLines(errors, kCatalogueErrorLines);
 }
-
-// The one line under a catalogue that does not decode or does not fit its
-// declaration: the checker says where, and lists every problem.
-constexpr std::string_view kCheckHint = "\n  ombrel --check lists the details";
 
 // The first error of a declaration that does not fit its catalogue, and the
 // checker, which lists every one.

@@ -6,16 +6,21 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "shared/selection_file.hpp"
 #include "wizard/model.hpp"
 
 namespace app {
 
+// The one line under an answer of the backend that the wizard cannot use (a
+// catalogue or a list that does not decode, a failed listing): the checker
+// says where, and lists every problem.
+inline constexpr std::string_view kCheckHint = "\n  ombrel --check lists the details";
+
 // `local/selection.json` under the repository root.
 std::string selectionPathOf(std::string_view repo);
 
-// The largest saved selection read at start: far above any real one (a few
-// KiB). A larger file counts as one that cannot be read.
-inline constexpr std::size_t kSavedSelectionLimit = std::size_t{64} << 20;
+// The largest saved selection read at start.
+inline constexpr std::size_t kSavedSelectionLimit = shared::kSavedSelectionLimit;
 
 
 // Loads the catalogue through the backend script, restores a saved selection and

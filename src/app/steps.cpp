@@ -20,6 +20,7 @@ using backend::ProcessError;
 
 constexpr std::string_view kAccent = "\x1b[38;2;157;143;217m";
 constexpr std::string_view kPlain = "\x1b[0m";
+constexpr std::string_view kServiceScope = "OMBREL_SERVICE_SCOPE";
 
 // The time of day in UTC, "08:15:02 UTC".
 std::string timeOfDay() {
@@ -215,9 +216,15 @@ std::pair<Outcome, std::size_t> WorkflowRun::steps(std::size_t from) {
     const std::string title = "Step " + std::to_string(i + 1) + " of " + std::to_string(count) + ": " +
                               stepTitle(step.Option, step.Sudo, step.Extra, setup_.rootBy);
     const Clock::time_point start = Clock::now();
-    Outcome failed = runOne(title, backend::step(setup_.repo, setup_.selectionPath, setup_.record.ID, step.Option,
+    backend::CommandLine command = backend::step(setup_.repo, setup_.selectionPath, setup_.record.ID, step.Option,
                                                  step.Sudo ? backend::Sudo::yes : backend::Sudo::no, step.Extra,
-                                                 setup_.rootBy));
+                                                 setup_.rootBy);
+    // The services step is told which services it enables: root's or the user's.
+    if (step.Option == backend::option::enableServices) {
+      command = backend::withEnvironment(std::move(command),
+                                         {std::string(kServiceScope) + (step.Sudo ? "=system" : "=user")});
+    }
+    Outcome failed = runOne(title, command);
     step.Seconds = std::chrono::duration_cast<std::chrono::seconds>(since(start)).count();
     step.Outcome = !failed ? "done" : failed->exitStatus == 130 ? "cancelled" : "failed";
     step.Error = failed ? failed->text : "";

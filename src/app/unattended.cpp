@@ -7,6 +7,7 @@
 #include "app/startup.hpp"
 #include "app/stop_signals.hpp"
 #include "backend/backend.hpp"
+#include "records/offers.hpp"
 #include "text/plain_lines.hpp"
 #include "text/safe_line.hpp"
 #include "wizard/actions.hpp"
@@ -23,13 +24,13 @@ int fail(std::FILE* err, const std::string& text) {
 // a saved selection of a profile that counts.
 bool restoredSaved(const wizard::model& start) { return start.stage == wizard::stageSections; }
 
-// Puts the catalogue's device preset `name` into the selection as Space or
-// Enter on its row of the preset stage would; false when there is no such row.
-bool chooseDevice(wizard::model& m, std::string_view name) {
+// Puts the row of `kind` and `key` on the preset stage into the selection as
+// Space or Enter on it would; false when there is no such row.
+bool chooseRow(wizard::model& m, wizard::RowKind kind, std::string_view key) {
   m.stage = wizard::stagePreset;
   wizard::prepare(m);
   for (std::size_t i = 0; i < m.rows.size(); ++i) {
-    if (m.rows[i].kind != wizard::RowKind::device || m.rows[i].key != name) continue;
+    if (m.rows[i].kind != kind || m.rows[i].key != key) continue;
     m.cursor = static_cast<int>(i);
     wizard::choosePreset(m);
     return true;
@@ -45,6 +46,25 @@ std::string unknownDevice(const records::catalog& catalog, std::string_view name
   const std::string text = "No device preset '" + std::string(name) + "' in the catalogue; its device presets: " +
                            (names.empty() ? "none" : names);
   return text::safeLine(text, text::Colours::drop);
+}
+
+std::string unknownPreset(const records::catalog& catalog, std::string_view id) {
+  std::string ids;
+  for (const records::presetOffer& p : records::offersOf(catalog).presets) ids += (ids.empty() ? "" : ", ") + p.id;
+  const std::string text =
+      "No preset '" + std::string(id) + "' in the catalogue; its presets: " + (ids.empty() ? "none" : ids);
+  return text::safeLine(text, text::Colours::drop);
+}
+
+// What choosing the device preset left out, as the wizard leaves it out: the
+// names its catalogue lacks. Said, since nobody sees the screens here.
+void tellLeftOut(std::FILE* err, const records::catalog& catalog, std::string_view name) {
+  const auto device = catalog.Devices->find(std::string(name));
+  for (const records::unheldName& u : records::namesNotHeld(catalog, device->second)) {
+    const std::string text = "Device preset '" + std::string(name) + "': the " + std::string(u.kind) + " '" + u.name +
+                             "' is not in the catalogue's " + std::string(u.part) + " and is left out";
+    std::fprintf(err, "%s\n", text::safeLine(text, text::Colours::drop).c_str());
+  }
 }
 
 // The plan run, as the wizard's plan job makes it. A signal that asks the
@@ -74,10 +94,18 @@ std::string workflowList() {
 int runUnattended(wizard::model start, const Invocation& invocation, const Launch& launch,
                   std::FILE* out, std::FILE* err) {
   if (!invocation.device.empty()) {
-    if (!chooseDevice(start, invocation.device)) return fail(err, unknownDevice(start.catalog, invocation.device));
+    if (!chooseRow(start, wizard::RowKind::device, invocation.device)) {
+      return fail(err, unknownDevice(start.catalog, invocation.device));
+    }
+    tellLeftOut(err, start.catalog, invocation.device);
+  } else if (!invocation.preset.empty()) {
+    if (!chooseRow(start, wizard::RowKind::preset, invocation.preset)) {
+      return fail(err, unknownPreset(start.catalog, invocation.preset));
+    }
   } else if (!restoredSaved(start)) {
     return fail(err, "No usable saved selection in " + selectionPathOf(start.repo) +
-                         ": run the wizard once to save one, or name a device preset with --device NAME");
+                         ": run the wizard once to save one, or name a preset with --preset ID or a device preset "
+                         "with --device NAME");
   }
 
   TextAnswer plan = planWithStop(start.repo, start.selection);

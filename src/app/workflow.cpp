@@ -1,5 +1,6 @@
 #include "app/workflow.hpp"
 
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,8 +30,11 @@ using backend::ProcessError;
 using backend::Sudo;
 namespace option = backend::option;
 
+// The variable that tells the services step which scope it runs for.
+
 // --enable-services once under sudo for system services, once without for
-// user services; the ids themselves travel in the selection file.
+// user services; the ids themselves travel in the selection file, and each
+// run is told its scope (as root without sudo both runs are root's own).
 void planServices(Plan& plan, const records::selection& s, const records::catalog& catalog) {
   bool anySystem = false, anyUser = false;
   if (s.Services) {
@@ -100,6 +104,17 @@ std::string rootRefusal(std::string_view workflow, const std::vector<std::string
   return "Cannot run the " + std::string(workflow) + " workflow: " + names +
          (options.size() == 1 ? " needs" : " need") +
          " root, and sudo is not on PATH. Install sudo, or run Ombrel as root.";
+}
+
+// After a save without a workflow: where to go on. docs/setup.md only where
+// the repository has it.
+std::string_view savedOnlyLine(const std::string& repo) {
+  struct stat st {};
+  const std::string setup = (repo.empty() || repo.back() == '/' ? repo : repo + "/") + "docs/setup.md";
+  if (::stat(setup.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    return "Saved. Choose an action in the TUI or use the commands in docs/setup.md.";
+  }
+  return "Saved. Start ombrel again to choose an action, or run one without the wizard: ombrel --run WORKFLOW.";
 }
 
 int report(std::FILE* err, const std::string& text) {
@@ -257,7 +272,7 @@ int saveAndRunWorkflow(const wizard::model& final, const records::catalog& catal
   const wizard::Action* action = wizard::actionNamed(final.action);
   const wizard::Workflow workflow = action != nullptr ? action->workflow : wizard::Workflow::none;
   if (workflow == wizard::Workflow::none) {
-    std::fprintf(out, "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n");
+    std::fprintf(out, "%s\n", std::string(savedOnlyLine(final.repo)).c_str());
     return 0;
   }
   const Plan plan = planOf(workflow, final, catalog);

@@ -13,10 +13,12 @@
 
 namespace backend {
 
-// A program found through PATH and its arguments (argv[1..]).
+// A program found through PATH and its arguments (argv[1..]). It inherits
+// our environment, with `environment` ("NAME=value" each) set over it.
 struct CommandLine {
   std::string program;
   std::vector<std::string> arguments;
+  std::vector<std::string> environment{};
   bool operator==(const CommandLine&) const = default;
 };
 
@@ -84,6 +86,12 @@ CommandLine query(std::string_view repo, std::vector<std::string> options);
 CommandLine step(std::string_view repo, std::string_view selectionPath, std::string_view runID,
                  std::string_view option, Sudo sudo, const std::vector<std::string>& extra,
                  RootBy by = RootBy::sudo);
+
+// `command` with the variables `settings` ("NAME=value" each) set for the
+// backend: a step under sudo gets them as sudo's own arguments before
+// python3, since sudo does not hand our environment on; any other step in the
+// environment it inherits.
+CommandLine withEnvironment(CommandLine command, const std::vector<std::string>& settings);
 
 // Why a child failed. `text` is one of the fixed forms: "exit status N",
 // "signal: NAME", or the reason it could not start. `exitStatus` is set only for

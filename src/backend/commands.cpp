@@ -40,4 +40,13 @@ CommandLine step(std::string_view repo, std::string_view selectionPath, std::str
   return {"sudo", std::move(arguments)};
 }
 
+CommandLine withEnvironment(CommandLine command, const std::vector<std::string>& settings) {
+  if (command.program == "sudo") {
+    command.arguments.insert(command.arguments.begin(), settings.begin(), settings.end());
+  } else {
+    command.environment.insert(command.environment.end(), settings.begin(), settings.end());
+  }
+  return command;
+}
+
 }  // namespace backend

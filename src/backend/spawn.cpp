@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 extern char** environ;
 
@@ -23,6 +25,7 @@ namespace {
 struct ChildPlan {
   const std::vector<const char*>* candidates;
   char* const* argv;
+  char* const* envp;
   const SpawnSetup* setup;
   const sigset_t* resetToDefault;
   pid_t parent;
@@ -74,7 +77,7 @@ struct ChildPlan {
   int error = ENOENT;
   bool denied = false;
   for (const char* candidate : *plan.candidates) {
-    ::execve(candidate, plan.argv, environ);
+    ::execve(candidate, plan.argv, plan.envp);
     error = errno;
     if (error == EACCES) {
       denied = true;
@@ -127,6 +130,20 @@ std::pair<pid_t, int> spawn(const CommandLine& command, const SpawnSetup& setup)
   for (const std::string& argument : command.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // Our environment, each variable the command sets put in its place.
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(command.environment.begin(), command.environment.end(),
+                                      [&](const std::string& set) {
+                                        const std::size_t name = set.find('=');
+                                        return name != std::string::npos && entry.starts_with(set.substr(0, name + 1));
+                                      });
+    if (!replaced) envp.push_back(*e);
+  }
+  for (const std::string& set : command.environment) envp.push_back(const_cast<char*>(set.c_str()));
+  envp.push_back(nullptr);
+
   sigset_t resetToDefault;
   ::sigemptyset(&resetToDefault);
   for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH,
@@ -139,7 +156,7 @@ std::pair<pid_t, int> spawn(const CommandLine& command, const SpawnSetup& setup)
   if (!madePipe) return {-1, madePipe.error().number};
   base::Pipe errors = std::move(madePipe).value();
 
-  const ChildPlan plan{&candidatePointers, argv.data(), &setup, &resetToDefault, ::getpid(),
+  const ChildPlan plan{&candidatePointers, argv.data(), envp.data(), &setup, &resetToDefault, ::getpid(),
                        errors.write.get()};
   // No handler of ours may run in the child before it has reset them.
   sigset_t all, previous;

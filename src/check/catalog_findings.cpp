@@ -103,21 +103,54 @@ void defaultFindings(std::vector<Finding>& out, const records::catalog& catalog,
   }
 }
 
+// The declared titles, each with its key.
+std::vector<records::offerRow> titleRows(const records::offers& o) {
+  std::vector<records::offerRow> rows;
+  if (!o.Titles) return rows;
+  const records::offeredTitles& t = *o.Titles;
+  for (const auto& [key, title] : {std::pair{"preset", &t.Preset}, std::pair{"sections", &t.Sections},
+                                   std::pair{"configs", &t.Configs}, std::pair{"kernel", &t.Kernel},
+                                   std::pair{"flatpaks", &t.Flatpaks}}) {
+    if (*title) rows.push_back({key, **title});
+  }
+  return rows;
+}
+
 std::string blank(std::string_view part, std::string_view id) {
   return "offers: " + std::string(part) + ": " + quoted(id) + " has an empty label, so its row shows blank";
 }
 
 // What a declaration that start-up accepts still does oddly.
 void declaredFindings(std::vector<Finding>& out, const records::catalog& catalog, const records::offerTable& offers) {
-  for (const records::presetOffer& p : offers.presets) {
-    if (p.id.empty()) continue;  // an error already
-    if (p.label.empty()) out.push_back(warning(blank("presets", p.id)));
-    if (p.preset.Profile != p.id) {
-      out.push_back(warning("offers: presets: " + quoted(p.id) + ": its selection's \"profile\" is " +
-                            quoted(p.preset.Profile) + ", so its row is never ticked and a selection saved from " +
-                            "it is not restored at the next start"));
+  if (catalog.Offers->Presets) {
+    for (const records::offeredPreset& p : *catalog.Offers->Presets) {
+      if (p.ID.empty()) continue;  // an error already
+      if (p.Label.empty()) out.push_back(warning(blank("presets", p.ID)));
+      if (!p.Selection) {
+        // One error says it all; the empty selection's fields would each warn.
+        out.push_back(Finding{Severity::error, "offers: presets: " + quoted(p.ID) +
+                                                   " has no \"selection\": choosing it gives an empty selection, and a "
+                                                   "selection saved from it is not restored at the next start"});
+        continue;
+      }
+      if (p.Selection->Profile != p.ID) {
+        out.push_back(warning("offers: presets: " + quoted(p.ID) + ": its selection's \"profile\" is " +
+                              quoted(p.Selection->Profile) + ", so its row is never ticked and a selection saved " +
+                              "from it is not restored at the next start"));
+      }
+      presetValues(out, "offers: presets: " + quoted(p.ID) + ": its ", *p.Selection, offers);
     }
-    presetValues(out, "offers: presets: " + quoted(p.id) + ": its ", p.preset, offers);
+  }
+  for (const records::offerRow& t : titleRows(*catalog.Offers)) {
+    if (t.label.empty()) out.push_back(warning("offers: titles: " + quoted(t.id) + " is empty, so its stage shows no title"));
+  }
+  if (catalog.Offers->Configs) {
+    for (const std::string& key : *catalog.Offers->Configs) {
+      if (key == records::autostartConfig) {
+        out.push_back(warning("offers: configs: " + quoted(key) +
+                              " is the autostart switch of the kernel stage and has no config row to order"));
+      }
+    }
   }
   if (offers.presets.empty() && !(catalog.Devices && !catalog.Devices->empty())) {
     out.push_back(warning("offers: no presets and no device presets: the preset stage is empty and the wizard "
@@ -150,7 +183,17 @@ std::vector<Finding> catalogFindings(const records::catalog& catalog) {
     defaultFindings(out, catalog, offers);
   }
   if (catalog.Devices) {
-    for (const auto& [name, device] : *catalog.Devices) presetValues(out, "\"devices\"." + quoted(name) + ".", device, offers);
+    for (const auto& [name, device] : *catalog.Devices) {
+      const std::string where = "\"devices\"." + quoted(name);
+      // Held to the rules of a declared preset: the wizard and --device both
+      // leave such a name out, and the user chose it.
+      for (const records::unheldName& u : records::namesNotHeld(catalog, device)) {
+        out.push_back(Finding{Severity::error, where + ": the " + std::string(u.kind) + " " + quoted(u.name) +
+                                                   " is not in the catalogue's " + std::string(u.part) +
+                                                   ", so choosing the device preset leaves it out"});
+      }
+      presetValues(out, where + ".", device, offers);
+    }
   }
   if (!catalog.Offers && !out.empty()) {
     out.push_back(Finding{Severity::note,

@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <type_traits>
 #include <vector>
 
@@ -107,7 +110,8 @@ class Checker {
   std::vector<Section> run() {
     if (!scriptPresent()) return std::move(sections_);
     const std::optional<records::catalog> catalog = checkCatalogue();
-    if (!stopAsked()) checkPlan(catalog);
+    if (catalog) checkSaved(*catalog);
+    if (!stopAsked()) checkPlans(catalog);
     std::vector<records::backupChoice> backups;
     if (!stopAsked()) {
       backups = checkList<records::backupChoice>(
@@ -178,21 +182,58 @@ class Checker {
     return std::move(decoded.value);
   }
 
-  void checkPlan(const std::optional<records::catalog>& catalog) {
+  // Each preset row and each device preset, planned as choosing it gives it:
+  // a plan that fails for one of them fails for whoever chooses it.
+  void checkPlans(const std::optional<records::catalog>& catalog) {
     const std::string planWith = std::string(backend::option::plan) + " " + std::string(backend::option::selection);
-    Section& section = start(planWith + " <the stock preset in a temporary file>");
     if (!catalog) {
-      section.remark = "not run: it needs the catalogue's stock preset";
+      start(planWith + " <each preset in a temporary file>").remark = "not run: it needs the catalogue's presets";
       return;
     }
-    // The selection the wizard starts from without a saved one.
-    if (catalog->Offers) section.heading = backend::shownQuery(planWith + " <the first preset in a temporary file>");
-    base::Result<shared::TemporarySelection> file = shared::writeTemporarySelection(records::firstPreset(*catalog));
+    const records::offerTable offers = records::offersOf(*catalog);
+    for (const records::presetOffer& p : offers.presets) {
+      if (p.id.empty() || stopAsked()) continue;  // an error of the declaration already
+      checkPlan(planWith + " <the preset " + quotedId(p.id) + " in a temporary file>",
+                records::presetNamed(*catalog, p.id).value_or(records::selection{}));
+    }
+    if (catalog->Devices) {
+      for (const auto& [name, preset] : *catalog->Devices) {
+        if (stopAsked()) return;
+        checkPlan(planWith + " <the device preset " + quotedId(name) + " in a temporary file>",
+                  records::devicePreset(*catalog, name).value_or(records::selection{}));
+      }
+    }
+  }
+
+  void checkPlan(const std::string& arguments, const records::selection& selection) {
+    Section& section = start(arguments);
+    base::Result<shared::TemporarySelection> file = shared::writeTemporarySelection(selection);
     if (!file) {
       section.findings.push_back(Finding{Severity::error, file.error().text});
       return;
     }
-    query(section, {std::string(backend::option::plan), std::string(backend::option::selection), file.value().path()});
+    std::optional<Run> run =
+        query(section, {std::string(backend::option::plan), std::string(backend::option::selection), file.value().path()});
+    // The wizard shows both streams as one text.
+    if (run) append(section.findings, planFindings(run->captured.output + run->captured.errors));
+  }
+
+  // A saved selection that start-up would pass over, and `--run` with it.
+  // Only a regular file is read, as start-up reads it: a FIFO would hold
+  // the checker for good.
+  void checkSaved(const records::catalog& catalog) {
+    const std::string path = shared::savedSelectionPath(repo_);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > shared::kSavedSelectionLimit) {
+      return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) return;
+    sections_.push_back(Section{std::string(shared::kSavedSelection), std::nullopt,
+                                savedSelectionFindings(catalog, text.str()), {}});
   }
 
   template <class Choice, class Decode>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "records/offers.hpp"
 #include "records/quote.hpp"
 #include "wizard/model.hpp"
 
@@ -76,7 +77,7 @@ std::string lineAndColumn(std::string_view text, std::size_t offset) {
       ++column;
     }
   }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  return "line " + std::to_string(line) + " of its output, column " + std::to_string(column);
 }
 
 std::vector<Finding> readingFindings(std::string_view output, const Reading& reading) {
@@ -90,6 +91,34 @@ std::vector<Finding> readingFindings(std::string_view output, const Reading& rea
   }
   for (const records::Note& note : reading.notes) out.push_back(warning(noteText(output, note)));
   return out;
+}
+
+std::vector<Finding> planFindings(std::string_view plan) {
+  if (plan.find_first_not_of(" \t\r\n") != std::string_view::npos) return {};
+  return {warning("the plan is empty: it ended with status 0 and printed nothing, so the final preview shows a "
+                  "blank page")};
+}
+
+std::vector<Finding> savedSelectionFindings(const records::catalog& catalog, std::string_view saved) {
+  const records::Decoded<records::selection> decoded = records::decodeSelection(saved);
+  if (decoded.error) {
+    return {warning("it does not decode (" + decoded.error->text +
+                    "), so the wizard starts from the first preset and ombrel --run refuses; saving a selection "
+                    "from the wizard writes it anew")};
+  }
+  const std::string& profile = decoded.value.Profile;
+  if (records::restoresProfile(catalog, profile)) return {};
+  std::string ids;
+  const records::offerTable offers = records::offersOf(catalog);
+  for (std::size_t i = 0; i < offers.presets.size(); ++i) {
+    if (i > 0) ids += i + 1 == offers.presets.size() ? " and " : ", ";
+    ids += quoted(offers.presets[i].id);
+  }
+  return {warning("its \"profile\" is " + quoted(profile) + ", which no preset has (" +
+                  (ids.empty() ? std::string("there are none") : "the presets are " + ids) +
+                  "), so the wizard starts from the first preset instead of restoring it, and ombrel --run refuses "
+                  "it; a preset renamed since keeps the old id out of reach: give a preset that id again, or "
+                  "choose a preset in the wizard and save")};
 }
 
 std::vector<Finding> proposalFindings(const std::vector<records::proposalChoice>& proposals) {

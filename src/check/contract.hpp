@@ -12,8 +12,9 @@ namespace check {
 
 enum class Severity { error, warning, note };
 
-// One line of the report: an error stops the wizard or a workflow; a warning
-// is something it accepts that is likely a mistake; a note says what to do
+// One line of the report: an error stops the wizard or a workflow, or breaks
+// what a user chooses; a warning is something it accepts that is likely a
+// mistake; a note says what to do
 // about the warnings before it and is not counted.
 struct Finding {
   Severity severity;
@@ -21,7 +22,9 @@ struct Finding {
   bool operator==(const Finding&) const = default;
 };
 
-// "line L, column C" of byte `offset` in `text`; columns count characters.
+// "line L of its output, column C" of byte `offset` in `text`, the output
+// of a query: an author looks for the line in what the script printed, not
+// in the script. Columns count characters.
 std::string lineAndColumn(std::string_view text, std::size_t offset);
 
 // What reading `output` gave beyond the value: its failure as an error, and
@@ -46,8 +49,17 @@ std::vector<Finding> readingFindings(std::string_view output, const records::Dec
 // stop start-up, then what shows blank or is never ticked. Default offers: the
 // rows that show blank, offer a preset the catalogue lacks or leave something
 // of it without a row, and a note naming the declaration. Both: the kernel and
-// bootloader values of every preset, and the services' scopes.
+// bootloader values of every preset, the names of device presets that the
+// catalogue lacks, and the services' scopes.
 std::vector<Finding> catalogFindings(const records::catalog& catalog);
+
+// A plan that printed nothing but blanks: the final preview would be empty.
+std::vector<Finding> planFindings(std::string_view plan);
+
+// A saved selection (the text of local/selection.json) that start-up would
+// pass over without a word, and `--run` refuse: one that does not decode, or
+// whose profile no preset of `catalog` has.
+std::vector<Finding> savedSelectionFindings(const records::catalog& catalog, std::string_view saved);
 
 // Proposal statuses that the wizard does not act on.
 std::vector<Finding> proposalFindings(const std::vector<records::proposalChoice>& proposals);

@@ -172,6 +172,8 @@ struct Schema<offers> {
       {"extras", readInto<&offers::Extras>},
       {"switches", readInto<&offers::Switches>},
       {"services", readInto<&offers::Services>},
+      {"configs", readInto<&offers::Configs>},
+      {"titles", readInto<&offers::Titles>},
   };
 };
 
@@ -181,6 +183,17 @@ struct Schema<offeredPreset> {
       {"id", readInto<&offeredPreset::ID>},
       {"label", readInto<&offeredPreset::Label>},
       {"selection", readInto<&offeredPreset::Selection>},
+  };
+};
+
+template <>
+struct Schema<offeredTitles> {
+  static constexpr Field<offeredTitles> fields[] = {
+      {"preset", readInto<&offeredTitles::Preset>},
+      {"sections", readInto<&offeredTitles::Sections>},
+      {"configs", readInto<&offeredTitles::Configs>},
+      {"kernel", readInto<&offeredTitles::Kernel>},
+      {"flatpaks", readInto<&offeredTitles::Flatpaks>},
   };
 };
 

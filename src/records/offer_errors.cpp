@@ -136,22 +136,11 @@ class Errors {
 
   // Every name a preset chooses must be one the catalogue holds.
   void chosen(const offeredPreset& p) {
-    const selection& s = p.Selection;
-    const std::string where = quoted(p.ID) + ": the ";
-    auto each = [&](const TextList& list, std::string_view noun, std::string_view part, auto holds) {
-      if (!list) return;
-      for (const std::string& name : *list) {
-        if (!holds(name)) {
-          add("presets", where + std::string(noun) + " " + quoted(name) + " is not in the catalogue's " +
-                             std::string(part));
-        }
-      }
-    };
-    each(s.Groups, "group", "groups", [&](const std::string& n) { return inList(c_.Groups, n); });
-    each(s.Configs, "config", "configs", [&](const std::string& n) { return inMap(c_.Configs, n); });
-    each(s.Extras, "extra", "extras", [&](const std::string& n) { return inMap(c_.Extras, n); });
-    each(s.Flatpaks, "Flatpak", "flatpaks", [&](const std::string& n) { return inMap(c_.Flatpaks, n); });
-    each(s.Services, "service", "services", [&](const std::string& n) { return inMap(c_.Services, n); });
+    if (!p.Selection) return;
+    for (const unheldName& u : namesNotHeld(c_, *p.Selection)) {
+      add("presets", quoted(p.ID) + ": the " + std::string(u.kind) + " " + quoted(u.name) +
+                         " is not in the catalogue's " + std::string(u.part));
+    }
   }
 
   const catalog& c_;
@@ -173,6 +162,7 @@ std::vector<std::string> offerErrors(const catalog& c) {
   errors.keys("extras", o.Extras, c.Extras);
   errors.switches(o.Switches);
   errors.keys("services", o.Services, c.Services);
+  errors.keys("configs", o.Configs, c.Configs);
   return errors.take();
 }
 

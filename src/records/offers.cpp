@@ -3,6 +3,7 @@
 #include "records/offers.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace records {
 namespace {
@@ -29,12 +30,31 @@ std::vector<offerRow> choices(const std::optional<std::vector<offeredChoice>>& d
 // A list part offers something only when it holds an entry.
 bool some(const TextList& list) { return list && !list->empty(); }
 
+// The config rows: the declared ones in their order, then the rest by key.
+std::vector<std::string> configOrder(const catalog& c, const TextList& declared) {
+  std::vector<std::string> out;
+  if (!c.Configs) return out;
+  out.reserve(c.Configs->size());
+  std::set<std::string_view> named;
+  if (declared) {
+    for (const std::string& key : *declared) {
+      if (key != autostartConfig && c.Configs->contains(key) && named.insert(key).second) out.push_back(key);
+    }
+  }
+  for (const auto& [key, entry] : *c.Configs) {
+    if (key != autostartConfig && !named.contains(key)) out.push_back(key);
+  }
+  return out;
+}
+
 offerTable declaredTable(const catalog& c, const offers& o) {
   offerTable t;
   t.declared = true;
   if (o.Presets) {
-    for (const offeredPreset& p : *o.Presets) t.presets.push_back({p.ID, p.Label, p.Selection});
+    for (const offeredPreset& p : *o.Presets) t.presets.push_back({p.ID, p.Label, p.Selection.value_or(selection{})});
   }
+  t.configs = configOrder(c, o.Configs);
+  if (o.Titles) t.titles = *o.Titles;
   if (o.GroupLabels) t.groupLabels = *o.GroupLabels;
   t.kernels = choices(o.Kernels);
   t.bootloaders = choices(o.Bootloaders);
@@ -63,6 +83,7 @@ offerTable defaultTable(const catalog& c) {
     t.presets.push_back({std::string(p.id), std::string(p.label), c.*p.from});
   }
   for (const defaults::choice& g : defaults::groupLabels) t.groupLabels.emplace(g.id, g.label);
+  t.configs = configOrder(c, std::nullopt);
   for (const defaults::choice& k : defaults::kernels) t.kernels.push_back({std::string(k.id), std::string(k.label)});
   for (const defaults::choice& b : defaults::bootloaders) {
     t.bootloaders.push_back({std::string(b.id), std::string(b.label)});
@@ -94,7 +115,7 @@ std::optional<selection> presetNamed(const catalog& c, std::string_view id) {
   if (c.Offers) {
     if (!c.Offers->Presets) return std::nullopt;
     for (const offeredPreset& p : *c.Offers->Presets) {
-      if (p.ID == id) return p.Selection;
+      if (p.ID == id) return p.Selection.value_or(selection{});
     }
     return std::nullopt;
   }
@@ -107,7 +128,7 @@ std::optional<selection> presetNamed(const catalog& c, std::string_view id) {
 selection firstPreset(const catalog& c) {
   if (!c.Offers) return c.*defaults::presets.front().from;
   const auto& presets = c.Offers->Presets;
-  return presets && !presets->empty() ? presets->front().Selection : selection{};
+  return presets && !presets->empty() ? presets->front().Selection.value_or(selection{}) : selection{};
 }
 
 bool restoresProfile(const catalog& c, std::string_view profile) {
@@ -127,6 +148,47 @@ bool changesBootloader(const catalog& c, const selection& s) {
   if (!bootloaders || bootloaders->empty()) return false;
   const std::optional<std::string>& keep = c.Offers->KeepBootloader;
   return !keep || s.Bootloader != *keep;
+}
+
+std::vector<unheldName> namesNotHeld(const catalog& c, const selection& s) {
+  std::vector<unheldName> out;
+  auto each = [&](const TextList& list, std::string_view kind, std::string_view part, auto holds) {
+    if (!list) return;
+    for (const std::string& name : *list) {
+      if (!holds(name)) out.push_back({kind, part, name});
+    }
+  };
+  auto in = [](const auto& map, const std::string& key) { return map && map->contains(key); };
+  each(s.Groups, "group", "groups", [&](const std::string& n) {
+    return c.Groups && std::find(c.Groups->begin(), c.Groups->end(), n) != c.Groups->end();
+  });
+  each(s.Configs, "config", "configs", [&](const std::string& n) { return in(c.Configs, n); });
+  each(s.Extras, "extra", "extras", [&](const std::string& n) { return in(c.Extras, n); });
+  each(s.Flatpaks, "Flatpak", "flatpaks", [&](const std::string& n) { return in(c.Flatpaks, n); });
+  each(s.Services, "service", "services", [&](const std::string& n) { return in(c.Services, n); });
+  return out;
+}
+
+std::optional<selection> devicePreset(const catalog& c, std::string_view name) {
+  if (!c.Devices) return std::nullopt;
+  const auto found = c.Devices->find(std::string(name));
+  if (found == c.Devices->end()) return std::nullopt;
+  selection s = found->second;
+  const std::vector<unheldName> unheld = namesNotHeld(c, s);
+  if (unheld.empty()) return s;
+  auto drop = [&](TextList& list, std::string_view part) {
+    if (!list) return;
+    std::erase_if(*list, [&](const std::string& n) {
+      return std::any_of(unheld.begin(), unheld.end(),
+                         [&](const unheldName& u) { return u.part == part && u.name == n; });
+    });
+  };
+  drop(s.Groups, "groups");
+  drop(s.Configs, "configs");
+  drop(s.Extras, "extras");
+  drop(s.Flatpaks, "flatpaks");
+  drop(s.Services, "services");
+  return s;
 }
 
 const knownSwitch* switchNamed(std::string_view id) {

@@ -99,6 +99,11 @@ struct offerTable {
   std::optional<std::vector<offerRow>> extras;  // labels from the catalogue
   std::vector<switchOffer> switches;
   std::optional<std::vector<offerRow>> services;  // labels from the catalogue
+  // The keys of the config rows, in order: the declared order first, then
+  // the rest by key; never the autostart switch's config.
+  std::vector<std::string> configs;
+  // The declared titles of the choice stages; a missing one keeps its own.
+  offeredTitles titles;
   bool operator==(const offerTable&) const = default;
 };
 
@@ -114,6 +119,23 @@ std::optional<selection> presetNamed(const catalog& c, std::string_view id);
 bool restoresProfile(const catalog& c, std::string_view profile);
 // Whether the full restore installs and deploys a bootloader for `s`.
 bool changesBootloader(const catalog& c, const selection& s);
+
+// A name a selection chooses that its catalogue lacks: its kind ("group",
+// "config", "extra", "Flatpak" or "service"), the catalogue's part that
+// lacks it, and the name.
+struct unheldName {
+  std::string_view kind;
+  std::string_view part;
+  std::string name;
+  bool operator==(const unheldName&) const = default;
+};
+std::vector<unheldName> namesNotHeld(const catalog& c, const selection& s);
+
+// The device preset `name` as choosing it gives it, in the wizard and without
+// it alike: its selection without the names the catalogue lacks, which no
+// row could show and no step could act on. Nothing when there is no such
+// device preset.
+std::optional<selection> devicePreset(const catalog& c, std::string_view name);
 
 // The switch a declaration names `id`; nothing when none has.
 const knownSwitch* switchNamed(std::string_view id);

@@ -47,12 +47,24 @@ struct setupOption {
 };
 
 // A preset row a catalogue declares: its id, the text shown and the
-// selection that choosing it copies whole.
+// selection that choosing it copies whole. A preset without one (missing or
+// null) chooses the empty selection, which the checker calls a mistake.
 struct offeredPreset {
-  std::string ID;       // "id"
-  std::string Label;    // "label"
-  selection Selection;  // "selection"
+  std::string ID;                     // "id"
+  std::string Label;                  // "label"
+  std::optional<selection> Selection; // "selection"
   bool operator==(const offeredPreset&) const = default;
+};
+
+// The titles of the choice stages a catalogue declares; a missing one keeps
+// the stage's usual title.
+struct offeredTitles {
+  std::optional<std::string> Preset;    // "preset"
+  std::optional<std::string> Sections;  // "sections"
+  std::optional<std::string> Configs;   // "configs"
+  std::optional<std::string> Kernel;    // "kernel"
+  std::optional<std::string> Flatpaks;  // "flatpaks"
+  bool operator==(const offeredTitles&) const = default;
 };
 
 // A kernel, bootloader or switch row a catalogue declares. A switch without a
@@ -75,6 +87,8 @@ struct offers {
   TextList Extras;                                       // "extras": keys of the catalogue's extras
   std::optional<std::vector<offeredChoice>> Switches;    // "switches"
   TextList Services;                                     // "services": keys of the catalogue's services
+  TextList Configs;                                      // "configs": the config rows' order, by key
+  std::optional<offeredTitles> Titles;                   // "titles"
   bool operator==(const offers&) const = default;
 };
 

@@ -22,6 +22,12 @@ std::string temporaryDirectory() {
 
 }  // namespace
 
+std::string savedSelectionPath(std::string_view repo) {
+  std::string path(repo);
+  if (path.empty() || path.back() != '/') path += '/';
+  return path + std::string(kSavedSelection);
+}
+
 TemporarySelection::~TemporarySelection() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }

@@ -4,6 +4,7 @@
 // by the check that the hints name every action.
 #include <string_view>
 
+#include "records/records.hpp"
 #include "tui/events.hpp"
 #include "wizard/named_keys.hpp"
 #include "wizard/stages.hpp"
@@ -56,6 +57,13 @@ constexpr const Action* actionOnKey(Stage stage, tui::Key key) {
     if (a.stage == stage && a.key == key) return &a;
   return nullptr;
 }
+
+// Whether `workflow` can do anything in the repository of `c`: a catalogue
+// that declares its offers and has no Flatpaks, offers no bootloaders or no
+// services, has no use for the workflow of each. Their keys then do nothing
+// on the final preview, and its hints and help leave them out. Without a
+// declaration every workflow runs.
+bool workflowOffered(const records::catalog& c, Workflow workflow);
 
 // The entry that `ombrel --run` names `command`, if any.
 constexpr const Action* actionRunAs(std::string_view command) {

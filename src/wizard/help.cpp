@@ -20,7 +20,9 @@ struct entry {
   std::string help;
 };
 
-std::vector<entry> entriesOf(Stage stage, Glyphs glyphs) {
+std::vector<entry> entriesOf(const model& m) {
+  const Stage stage = m.stage;
+  const Glyphs glyphs = m.glyphs;
   std::vector<entry> entries;
   for (const KeyBinding& b : keyBindings()) {
     if (!holds(b.stages, stage)) continue;
@@ -29,7 +31,7 @@ std::vector<entry> entriesOf(Stage stage, Glyphs glyphs) {
       continue;
     }
     for (const Action& a : actions)
-      if (a.stage == stage)
+      if (a.stage == stage && workflowOffered(m.catalog, a.workflow))
         entries.push_back({ownText(keyLabel(a.key), glyphs), ownText(a.help, glyphs)});
   }
   return entries;
@@ -40,7 +42,7 @@ int scrollOf(const model& m, int count) { return std::clamp(m.helpScroll, 0, std
 }  // namespace
 
 std::vector<std::string> helpLines(const model& m) {
-  const std::vector<entry> entries = entriesOf(m.stage, m.glyphs);
+  const std::vector<entry> entries = entriesOf(m);
   int column = 0;
   for (const entry& e : entries) column = std::max(column, text::width(e.label));
   column += 2;

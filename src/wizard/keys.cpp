@@ -247,9 +247,11 @@ Cmd previewTo(model& m, Stage list) {
 
 Cmd request(model& m, const tui::KeyEvent& key) {
   if (!m.errorText.empty()) return {};
+  const Action& asked = *actionOnKey(m.stage, key.key);
+  if (!workflowOffered(m.catalog, asked.workflow)) return {};
   // A diff is accepted only when its target still holds what it was made from.
   if (m.stage == stageProposalDiff && !acceptsProposal(m.proposalStatus)) return {};
-  return quitWith(m, *actionOnKey(m.stage, key.key));
+  return quitWith(m, asked);
 }
 
 bool allowedInName(char c, const std::string& name) {

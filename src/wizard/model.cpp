@@ -27,6 +27,23 @@ std::string_view stageTitle(Stage stage) {
   return titles[static_cast<std::size_t>(stage)];
 }
 
+std::string_view titleOf(const model& m) {
+  if (m.catalog.Offers && m.catalog.Offers->Titles) {
+    const records::offeredTitles& t = *m.catalog.Offers->Titles;
+    const std::optional<std::string>* declared = nullptr;
+    switch (m.stage) {
+      case stagePreset: declared = &t.Preset; break;
+      case stageSections: declared = &t.Sections; break;
+      case stageConfigs: declared = &t.Configs; break;
+      case stageKernel: declared = &t.Kernel; break;
+      case stageFlatpaks: declared = &t.Flatpaks; break;
+      default: break;
+    }
+    if (declared != nullptr && *declared) return **declared;
+  }
+  return stageTitle(m.stage);
+}
+
 std::optional<std::string_view> diffStatusLine(std::string_view diff) {
   const std::size_t first = diff.find('\n');
   if (first == std::string_view::npos) return std::nullopt;
@@ -50,9 +67,8 @@ void choosePreset(model& m) {
   std::optional<records::selection> preset;
   if (chosen.kind == RowKind::preset) {
     preset = records::presetNamed(m.catalog, chosen.key);
-  } else if (chosen.kind == RowKind::device && m.catalog.Devices) {
-    auto found = m.catalog.Devices->find(chosen.key);
-    if (found != m.catalog.Devices->end()) preset = found->second;
+  } else if (chosen.kind == RowKind::device) {
+    preset = records::devicePreset(m.catalog, chosen.key);
   }
   m.selection = preset.value_or(records::selection{});
 }

@@ -110,6 +110,10 @@ void prepare(model& m);
 void remember(model& m);
 // Replaces the selection by the preset under the cursor on stage 0.
 void choosePreset(model& m);
+
+// The header title of the current stage: the one the catalogue declares for
+// it, else its usual one (stageTitle).
+std::string_view titleOf(const model& m);
 // The rows a list stage shows: all of them, or those its filter keeps.
 class shownRows {
  public:

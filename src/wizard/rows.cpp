@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "records/offers.hpp"
+#include "wizard/actions.hpp"
 #include "wizard/model.hpp"
 
 namespace wizard {
@@ -58,11 +59,11 @@ void sectionRows(model& m, const records::offerTable& offers) {
   }
 }
 
-void configRows(model& m) {
-  if (!m.catalog.Configs) return;
-  for (const auto& [name, entry] : *m.catalog.Configs) {
-    if (name == records::autostartConfig) continue;  // a switch of the kernel stage instead
-    m.rows.push_back({name, entry.Label, contains(m.selection.Configs, name), RowKind::config, name});
+// Without a declared order, by key; the autostart config is a switch of the
+// kernel stage instead.
+void configRows(model& m, const records::offerTable& offers) {
+  for (const std::string& name : offers.configs) {
+    m.rows.push_back({name, m.catalog.Configs->at(name).Label, contains(m.selection.Configs, name), RowKind::config, name});
   }
 }
 
@@ -164,6 +165,17 @@ void rememberKernel(model& m, const records::offerTable& offers) {
 
 }  // namespace
 
+bool workflowOffered(const records::catalog& c, Workflow workflow) {
+  if (!c.Offers) return true;
+  switch (workflow) {
+    case Workflow::flatpaks: return c.Flatpaks && !c.Flatpaks->empty();
+    // As the declared offers read them: a part with no entry offers nothing.
+    case Workflow::bootloader: return c.Offers->Bootloaders && !c.Offers->Bootloaders->empty();
+    case Workflow::services: return c.Offers->Services && !c.Offers->Services->empty();
+    default: return true;
+  }
+}
+
 void prepare(model& m) {
   m.cursor = 0;
   m.scroll = 0;
@@ -173,7 +185,7 @@ void prepare(model& m) {
   switch (m.stage) {
     case stagePreset: presetRows(m, records::offersOf(m.catalog)); break;
     case stageSections: sectionRows(m, records::offersOf(m.catalog)); break;
-    case stageConfigs: configRows(m); break;
+    case stageConfigs: configRows(m, records::offersOf(m.catalog)); break;
     case stageKernel: kernelRows(m, records::offersOf(m.catalog)); break;
     case stageFlatpaks: flatpakRows(m, records::offersOf(m.catalog)); break;
     default: break;

@@ -3,6 +3,7 @@
 #include "wizard/view.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "text/text.hpp"
+#include "wizard/actions.hpp"
 #include "wizard/diff_colours.hpp"
 #include "wizard/geometry.hpp"
 #include "wizard/glyphs.hpp"
@@ -31,7 +33,7 @@ void appendHeader(const model& m, std::string& out) {
   const int padding = position.empty() ? -1 : positionPadding(position, static_cast<int>(programTitle.size()), m.width);
   if (padding >= 0) out.append(reset).append(static_cast<std::size_t>(padding), ' ').append(position);
   out.append("\n").append(reset);
-  out.append("  ").append(stageTitle(m.stage));
+  out.append("  ").append(titleOf(m));
   appendOwn(out, "  ·  ", m.glyphs);
   out.append(m.selection.Name).append("\n");
   if (padding < 0 && !position.empty()) out.append("  ").append(position);
@@ -51,6 +53,51 @@ void appendDeviceName(const model& m, std::string& out) {
   out.append("  ").append(m.errorText).append("\n");
 }
 
+// `hints` without the hint `hint`, and the " · " that joined it to the
+// others; nothing changes when no hint of the lines is `hint`.
+std::string withoutHint(std::string hints, std::string_view hint) {
+  for (std::size_t at = hints.find(hint); at != std::string::npos; at = hints.find(hint, at + 1)) {
+    const std::size_t end = at + hint.size();
+    const bool endsLine = end == hints.size() || hints[end] == '\n';
+    const bool beforeJoin = hints.compare(end, 4, " · ") == 0;
+    if (!endsLine && !beforeJoin) continue;
+    if (at >= 4 && hints.compare(at - 4, 4, " · ") == 0) return hints.erase(at - 4, end - (at - 4));
+    if (at >= 3 && hints.compare(at - 3, 3, "\n  ") == 0 && beforeJoin) return hints.erase(at, end + 4 - at);
+  }
+  return hints;
+}
+
+// The final preview's hints, without those of the workflows the repository
+// has no use for (workflowOffered); one text for each choice of them, made once.
+std::string_view finalPreviewHints(const model& m) {
+  static constexpr std::string_view every =
+      "\n  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+      "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+      "  b bootloader · p pending updates · u config backups · q cancel\n";
+  struct Optional {
+    Workflow workflow;
+    std::string_view hint;
+  };
+  static constexpr Optional optional[] = {
+      {Workflow::flatpaks, "f Flatpaks"}, {Workflow::services, "v services"}, {Workflow::bootloader, "b bootloader"}};
+  static const std::array<std::string, 8> variants = [] {
+    std::array<std::string, 8> out;
+    for (std::size_t hidden = 0; hidden < out.size(); ++hidden) {
+      std::string hints(every);
+      for (std::size_t i = 0; i < std::size(optional); ++i) {
+        if (hidden & (std::size_t{1} << i)) hints = withoutHint(std::move(hints), optional[i].hint);
+      }
+      out[hidden] = std::move(hints);
+    }
+    return out;
+  }();
+  std::size_t hidden = 0;
+  for (std::size_t i = 0; i < std::size(optional); ++i) {
+    if (!workflowOffered(m.catalog, optional[i].workflow)) hidden |= std::size_t{1} << i;
+  }
+  return hidden == 0 ? every : std::string_view(variants[hidden]);
+}
+
 std::string_view previewHints(const model& m) {
   switch (m.stage) {
     case stageBackupPreview:
@@ -62,9 +109,7 @@ std::string_view previewHints(const model& m) {
       }
       return "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel\n";
     default:
-      return "\n  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
-             "  a configs · e update configs · i packages · f Flatpaks · v services\n"
-             "  b bootloader · p pending updates · u config backups · q cancel\n";
+      return finalPreviewHints(m);
   }
 }
 
@@ -151,6 +196,11 @@ listWindow windowOf(const model& m, const shownRows& shown, int page) {
 
 void appendList(const model& m, std::string& out) {
   const footer laid = layoutFooter(m);
+  // A declared stage with nothing to offer says so, rather than a blank page.
+  if (m.rows.empty() && isChoiceStage(m.stage) && m.catalog.Offers) {
+    out.append("  Nothing to choose here. Enter goes on.\n").append(laid.hints);
+    return;
+  }
   const shownRows shown(m);
   const int count = shown.count();
   const listWindow window = windowOf(m, shown, laid.page);

@@ -56,7 +56,11 @@ TEST(CommandLine, Reading) {
       {{"--run", "packages", "--device=lap top"}, Invocation{Request::run, {}, "packages", "lap top"}, ""},
       {{"--de", "x", "--run", "flatpaks"}, Invocation{Request::run, {}, "flatpaks", "x"}, ""},
       {{"--plan"}, Invocation{Request::plan, {}, "", ""}, ""},
-      {{"--p", "-C", "r"}, Invocation{Request::plan, {"r"}, "", ""}, ""},
+      {{"--pl", "-C", "r"}, Invocation{Request::plan, {"r"}, "", ""}, ""},
+      // Or one of the catalogue's presets, by its id.
+      {{"--plan", "--preset", "desk"}, Invocation{Request::plan, {}, "", "", "desk"}, ""},
+      {{"--pre=lap top", "--run", "restore"}, Invocation{Request::run, {}, "restore", "", "lap top"}, ""},
+      {{"--run", "configs", "--preset", "--plan"}, Invocation{Request::run, {}, "configs", "", "--plan"}, ""},
       {{"--plan", "--device", "--run"}, Invocation{Request::plan, {}, "", "--run"}, ""},  // a value
       {{"--run", "bogus", "--help"}, help, ""},
       {{"--run", "restore", "--plan", "--version"}, version, ""},
@@ -129,6 +133,12 @@ TEST(CommandLine, Reading) {
       {{"--check", "--run", "restore"}, {}, "ombrel: option '--check' cannot be used together with '--run'"},
       {{"--plan", "--check"}, {}, "ombrel: option '--check' cannot be used together with '--plan'"},
       {{"--check", "--device", "x"}, {}, "ombrel: option '--device' needs '--run' or '--plan'"},
+      {{"--p"}, {}, "ombrel: option '--p' is ambiguous; possibilities: '--plan' '--preset'"},
+      {{"--preset", "desk"}, {}, "ombrel: option '--preset' needs '--run' or '--plan'"},
+      {{"--plan", "--preset"}, {}, "ombrel: option '--preset' requires an argument"},
+      {{"--plan", "--preset="}, {}, "ombrel: option '--preset' needs a preset's id, not an empty id"},
+      {{"--plan", "--preset", "desk", "--device", "desk"}, {},
+       "ombrel: options '--device' and '--preset' cannot be used together"},
   };
   for (const Case& c : cases) {
     std::string name;

@@ -363,6 +363,8 @@ TEST(Jobs, ACancelReachesOnlyTheJobItNames) {
   EXPECT_FALSE(readable(first->fd()));
 }
 
+const std::string checkHint = "\n  ombrel --check lists the details";
+
 struct ListingCase {
   const char* name;
   Script script;
@@ -375,9 +377,10 @@ const ListingCase listingCases[] = {
     {"empty array", {"[]\n", "", 0, ""}, {}, std::nullopt},
     {"null", {"null\n", "", 0, ""}, {}, std::nullopt},
     {"warning line before the array", {"warning: cache is stale\n[]\n", "", 0, ""}, {}, "<reader>"},
-    {"failure with output", {"[]", "  Traceback: oops\n\n", 2, ""}, {}, "[]  Traceback: oops"},
-    {"failure without output", {"", "", 3, ""}, {}, "exit status 3"},
-    {"failure printing only blanks", {" \n\t\n", "", 4, ""}, {}, "exit status 4"},
+    // A backend's own failure points at the checker, as at start-up.
+    {"failure with output", {"[]", "  Traceback: oops\n\n", 2, ""}, {}, "[]  Traceback: oops" + checkHint},
+    {"failure without output", {"", "", 3, ""}, {}, "exit status 3" + checkHint},
+    {"failure printing only blanks", {" \n\t\n", "", 4, ""}, {}, "exit status 4" + checkHint},
     {"failure by a signal", {"", "", 0, "SIGTERM"}, {}, "signal: "},
     {"empty output", {"", "", 0, ""}, {}, "<reader>"},
 };
@@ -387,7 +390,8 @@ void expectListingError(const std::optional<base::Error>& err, const std::option
     EXPECT_FALSE(err) << err->text;
   } else if (*want == "<reader>") {
     ASSERT_TRUE(err);
-    EXPECT_FALSE(err->text.empty());
+    EXPECT_TRUE(err->text.ends_with(checkHint)) << err->text;
+    EXPECT_GT(err->text.size(), checkHint.size()) << err->text;
   } else if (*want == "signal: ") {
     ASSERT_TRUE(err);
     EXPECT_TRUE(err->text.starts_with("signal: ")) << err->text;
@@ -412,14 +416,14 @@ TEST(LoadBackups, Listings) {
   }
 }
 
-TEST(LoadBackups, ReaderErrorIsTheReadersOwnText) {
+TEST(LoadBackups, ReaderErrorIsTheReadersOwnTextAndThenTheChecker) {
   const std::string output = "warning: x\n[]";
   ScopedScript script({output, "", 0, ""});
   Msg msg = run(loadBackups(on(scriptedRepo)));
   ASSERT_TRUE(std::holds_alternative<backupsMsg>(msg));
   auto expected = records::decodeBackups(output).error;
   ASSERT_TRUE(expected);
-  EXPECT_EQ(std::get<backupsMsg>(msg).err, expected);
+  EXPECT_EQ(errText(std::get<backupsMsg>(msg).err), expected->text + checkHint);
 }
 
 TEST(LoadProposals, Listings) {

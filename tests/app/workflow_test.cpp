@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include <regex>
@@ -50,6 +51,9 @@ struct FakeRepo {
     ::mkdir((dir / "lib").c_str(), 0755);
     testsupport::writeFile(dir / "lib/rice.py", testsupport::readFile(fixtures + "/app/repo/lib/rice.py").value(),
                        0755);
+    // The commands a save without a workflow points at.
+    ::mkdir((dir / "docs").c_str(), 0755);
+    testsupport::writeFile(dir / "docs/setup.md", "# Setup\n");
   }
   void failOn(const std::string& rules) { fail.emplace("FAKE_FAIL", rules); }
 
@@ -149,7 +153,8 @@ TEST(Workflow, StepsOfEveryAction) {
        },
        "",
        {"user --check-configs", "sudo --install-packages", "user --install-flatpaks",
-        "sudo --enable-services", "user --enable-services", "user --apply-configs",
+        "sudo OMBREL_SERVICE_SCOPE=system --enable-services", "user OMBREL_SERVICE_SCOPE=user --enable-services",
+        "user --apply-configs",
         "sudo --deploy-bootloader", "user --summary --workflow restore"}, 0},
       {"restore, extras alone need packages", "r",
        [](records::selection& s) { s.Extras = List{"nvidia"}; }, "",
@@ -173,17 +178,19 @@ TEST(Workflow, StepsOfEveryAction) {
        {"sudo --install-packages",
         "user --summary --workflow packages --execution-error signal: killed"}, 1},
       {"services, user only", "v", [](records::selection& s) { s.Services = List{"audio"}; }, "",
-       {"user --enable-services", "user --summary --workflow services"}, 0},
+       {"user OMBREL_SERVICE_SCOPE=user --enable-services", "user --summary --workflow services"}, 0},
       {"services, system only", "v",
        [](records::selection& s) { s.Services = List{"network", "bluetooth"}; }, "",
-       {"sudo --enable-services", "user --summary --workflow services"}, 0},
+       {"sudo OMBREL_SERVICE_SCOPE=system --enable-services", "user --summary --workflow services"}, 0},
       {"services, both: system first", "v",
        [](records::selection& s) { s.Services = List{"audio", "network"}; }, "",
-       {"sudo --enable-services", "user --enable-services", "user --summary --workflow services"}, 0},
+       {"sudo OMBREL_SERVICE_SCOPE=system --enable-services", "user OMBREL_SERVICE_SCOPE=user --enable-services",
+        "user --summary --workflow services"},
+       0},
       {"services, a failed system run skips the user run", "v",
        [](records::selection& s) { s.Services = List{"audio", "network"}; },
        "--enable-services=3",
-       {"sudo --enable-services",
+       {"sudo OMBREL_SERVICE_SCOPE=system --enable-services",
         "user --summary --workflow services --execution-error exit status 3"}, 1},
       {"services, unknown scopes and ids count for neither", "v",
        [](records::selection& s) { s.Services = List{"odd", "missing"}; }, "",
@@ -296,11 +303,16 @@ TEST(Workflow, StepsThatNeedRootWithAndWithoutSudo) {
     std::string err;
     int status;
   };
-  const List everyStepDirect = {"user --check-configs", "user --install-packages", "user --enable-services",
-                                "user --enable-services", "user --apply-configs", "user --deploy-bootloader",
+  // Both services runs are root's own there: only the variable tells them apart.
+  const List everyStepDirect = {"user --check-configs", "user --install-packages",
+                                "user OMBREL_SERVICE_SCOPE=system --enable-services",
+                                "user OMBREL_SERVICE_SCOPE=user --enable-services", "user --apply-configs",
+                                "user --deploy-bootloader",
                                 "user --summary --workflow restore"};
-  const List everyStepSudo = {"user --check-configs", "sudo --install-packages", "sudo --enable-services",
-                              "user --enable-services", "user --apply-configs", "sudo --deploy-bootloader",
+  const List everyStepSudo = {"user --check-configs", "sudo --install-packages",
+                              "sudo OMBREL_SERVICE_SCOPE=system --enable-services",
+                              "user OMBREL_SERVICE_SCOPE=user --enable-services", "user --apply-configs",
+                              "sudo --deploy-bootloader",
                               "user --summary --workflow restore"};
   const std::string tail = " root, and sudo is not on PATH. Install sudo, or run Ombrel as root.\n";
   const Case cases[] = {
@@ -317,7 +329,7 @@ TEST(Workflow, StepsThatNeedRootWithAndWithoutSudo) {
       {"user without sudo: system services refused", false, false, "v", bothServices, {},
        "Cannot run the services workflow: --enable-services needs" + tail, 1},
       {"user without sudo: user services run", false, false, "v", userServices,
-       {"user --enable-services", "user --summary --workflow services"}, "", 0},
+       {"user OMBREL_SERVICE_SCOPE=user --enable-services", "user --summary --workflow services"}, "", 0},
       {"user without sudo: a restore with no root step runs", false, false, "r", none,
        {"user --check-configs", "user --summary --workflow restore"}, "", 0},
       {"user without sudo: configs run", false, false, "a", none,
@@ -393,6 +405,38 @@ TEST(Workflow, OutputAndStatus) {
     EXPECT_EQ(run.out, c.preview + "\n\nSaved selection: " + repo.selectionPath() + "\n" + c.outTail);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
+  }
+}
+
+// A save without a workflow points at docs/setup.md only where the
+// repository has it; elsewhere at Ombrel itself.
+TEST(Workflow, ASaveWithoutAWorkflowPointsAtWhatTheRepositoryHas) {
+  const std::string setupLine = "Saved. Choose an action in the TUI or use the commands in docs/setup.md.\n";
+  const std::string ombrelLine =
+      "Saved. Start ombrel again to choose an action, or run one without the wizard: ombrel --run WORKFLOW.\n";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& docs)> arrange;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"docs/setup.md there", [](const std::string&) {}, setupLine},
+      {"no docs folder", [](const std::string& docs) { std::filesystem::remove_all(docs); }, ombrelLine},
+      {"docs/setup.md a folder",
+       [](const std::string& docs) {
+         std::filesystem::remove(docs + "/setup.md");
+         std::filesystem::create_directory(docs + "/setup.md");
+       },
+       ombrelLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRepo repo;
+    c.arrange(repo.dir / "docs");
+    const Outcome run = launchIn(repo, repo.finalModel("s"));
+    EXPECT_EQ(run.out, "the plan\n\nSaved selection: " + repo.selectionPath() + "\n" + c.line);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.calls.empty());
   }
 }
 

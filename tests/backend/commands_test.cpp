@@ -80,6 +80,25 @@ TEST(CommandLines, StepsCarrySelectionAndRunIDBeforeTheirOption) {
   }
 }
 
+// sudo hands the caller's environment on to nobody: a step under it gets the
+// variables as sudo's own NAME=value arguments, any other in its environment.
+TEST(CommandLines, AStepsEnvironment) {
+  const std::vector<std::string> scope{"OMBREL_SERVICE_SCOPE=system"};
+  const CommandLine underSudo = step("/r", "/s.json", "id", "--enable-services", Sudo::yes, {});
+  CommandLine want = underSudo;
+  want.arguments.insert(want.arguments.begin(), scope.front());
+  EXPECT_EQ(withEnvironment(underSudo, scope), want);
+  EXPECT_EQ(want.arguments[1], "python3");
+  EXPECT_TRUE(want.environment.empty());
+  for (RootBy by : {RootBy::sudo, RootBy::direct}) {
+    const CommandLine plain = step("/r", "/s.json", "id", "--enable-services", by == RootBy::sudo ? Sudo::no : Sudo::yes,
+                                   {}, by);
+    CommandLine given = plain;
+    given.environment = scope;
+    EXPECT_EQ(withEnvironment(plain, scope), given);
+  }
+}
+
 TEST(RootBy, SudoWhereItIsRootOrNothingWhereItIsNot) {
   struct Case {
     bool root, sudoFound;

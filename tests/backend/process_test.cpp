@@ -153,6 +153,22 @@ TEST(Process, EveryArgumentArrivesAsOneWord) {
   EXPECT_EQ(captured.output, expected);
 }
 
+// A variable the command line sets reaches the child in place of ours, once;
+// the rest of our environment reaches it unchanged.
+TEST(Process, TheCommandsEnvironmentIsSetOverOurs) {
+  testsupport::ScopedEnv replaced("OMBREL_TEST_SCOPE", "ours");
+  testsupport::ScopedEnv kept("OMBREL_TEST_KEPT", "kept");
+  testsupport::ScopedEnv prefix("OMBREL_TEST_SCOPED", "a longer name");
+  const CommandLine command{"/bin/sh",
+                            {"-c", "env | grep '^OMBREL_TEST_' | LC_ALL=C sort"},
+                            {"OMBREL_TEST_SCOPE=system", "OMBREL_TEST_NEW=value=with=equals"}};
+  const Captured captured = capture(command, Capture::standardOutput);
+  EXPECT_EQ(captured.error, std::nullopt);
+  EXPECT_EQ(captured.output,
+            "OMBREL_TEST_KEPT=kept\nOMBREL_TEST_NEW=value=with=equals\nOMBREL_TEST_SCOPE=system\n"
+            "OMBREL_TEST_SCOPED=a longer name\n");
+}
+
 // Descriptors this test process has open without close-on-exec: whatever the
 // test runner handed us. A child may see those, and nothing else beyond 0-2.
 std::set<int> inheritableDescriptors() {

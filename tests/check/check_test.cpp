@@ -44,10 +44,12 @@ class BrokenDemo {
   testsupport::ScratchDir dir_;
 };
 
-// Runs the checker on `repo` from elsewhere, with each query allowed a second.
+// Runs the checker on `repo` from elsewhere, with each query allowed three
+// seconds: a hanging query is not waited for long, and a busy machine still
+// answers the others in time.
 testsupport::Ran check(const std::string& repo) {
   return testsupport::runProgram({OMBREL_BINARY, "-C", repo, "--check"}, "/",
-                                 testsupport::environmentWith({"OMBREL_CHECK_TIMEOUT=1", "NO_COLOR="}));
+                                 testsupport::environmentWith({"OMBREL_CHECK_TIMEOUT=3", "NO_COLOR="}));
 }
 
 TEST(Check, TheDemoChecksClean) {
@@ -70,6 +72,10 @@ TEST(Check, BrokenBackends) {
   const std::string catalogue = "    result = load(\"catalog.json\")\n";
   const std::string listing = "    elif args.list_backups:\n";
   const std::string proposals = "    elif args.list_proposals:\n";
+  // The demo's device presets name what these cases take away, which is an
+  // error of its own: without them, each case shows only its warning.
+  const std::pair<std::string, std::string> noDevices = {"    result[\"devices\"] = devices\n",
+                                                         "    result[\"devices\"] = {}\n"};
   struct Case {
     const char* name;
     Edits edits;
@@ -79,15 +85,16 @@ TEST(Check, BrokenBackends) {
   const Case cases[] = {
       // What the lenient reading takes without a word: warnings.
       {"misspelt catalogue key",
-       {{catalogue, catalogue + "    result[\"flatpak\"] = result.pop(\"flatpaks\")\n"}},
+       {{catalogue, catalogue + "    result[\"flatpak\"] = result.pop(\"flatpaks\")\n"}, noDevices,
+        {"    return result\n", "    result[\"ryzen\"][\"flatpaks\"] = []\n    return result\n"}},
        ", column 3: unknown key \"flatpak\" in the top-level value, ignored; did you mean \"flatpaks\"?\n",
        0},
       {"misspelt backup key",
        {{"\"count\": len(b[\"files\"])", "\"cont\": len(b[\"files\"])"}},
-       "  warning: line 4, column 5: unknown key \"cont\" in [0], ignored; did you mean \"count\"?\n", 0},
+       "  warning: line 4 of its output, column 5: unknown key \"cont\" in [0], ignored; did you mean \"count\"?\n", 0},
       {"unknown key with nothing near it",
        {{"\"target\": p[\"target\"],", "\"target\": p[\"target\"], \"owner\": 1,"}},
-       "  warning: line 5, column 5: unknown key \"owner\" in [0], ignored\n", 0},
+       "  warning: line 5 of its output, column 5: unknown key \"owner\" in [0], ignored\n", 0},
       {"key matched only by case",
        {{catalogue, catalogue + "    result[\"Groups\"] = result.pop(\"groups\")\n"}},
        "key \"Groups\" in the top-level value matches \"groups\" only without regard to case\n", 0},
@@ -104,13 +111,13 @@ TEST(Check, BrokenBackends) {
        {{catalogue, catalogue + "    result[\"ryzen\"][\"profile\"] = \"ryzen\"\n"}},
        "  warning: \"ryzen\".\"profile\" is \"ryzen\", not \"qel-ryzen\"", 0},
       {"missing extra",
-       {{catalogue, catalogue + "    del result[\"extras\"][\"filelight\"]\n"}},
+       {{catalogue, catalogue + "    del result[\"extras\"][\"filelight\"]\n"}, noDevices},
        "  warning: \"extras\" has no \"filelight\"", 0},
       {"missing autostart",
-       {{catalogue, catalogue + "    del result[\"configs\"][\"autostart\"]\n"}},
+       {{catalogue, catalogue + "    del result[\"configs\"][\"autostart\"]\n"}, noDevices},
        "  warning: \"configs\" has no \"autostart\"", 0},
       {"missing tidewm",
-       {{catalogue, catalogue + "    result[\"groups\"].remove(\"tidewm\")\n"}},
+       {{catalogue, catalogue + "    result[\"groups\"].remove(\"tidewm\")\n"}, noDevices},
        "  warning: \"groups\" has no \"tidewm\"", 0},
       {"unknown kernel in a device preset",
        {{"    devices.update(saved_devices())\n",
@@ -129,19 +136,19 @@ TEST(Check, BrokenBackends) {
       // What the wizard fails on: errors.
       {"stray print before the catalogue",
        {{"    if args.catalog:\n", "    if args.catalog:\n        print(\"loading data\")\n"}},
-       "  error: line 1, column 1: invalid JSON: expected a value; the line there reads \"loading data\", and "
+       "  error: line 1 of its output, column 1: invalid JSON: expected a value; the line there reads \"loading data\", and "
        "nothing but the JSON may be printed\n",
        1},
       {"text before the proposal list",
        {{proposals, proposals + "        print(\"done\")\n"}},
-       "  error: line 1, column 1: invalid JSON: expected a value; the line there reads \"done\"", 1},
+       "  error: line 1 of its output, column 1: invalid JSON: expected a value; the line there reads \"done\"", 1},
       {"truncated catalogue",
        {{"        json.dump(catalog(), sys.stdout, indent=2)\n",
          "        sys.stdout.write(json.dumps(catalog(), indent=2)[:-2])\n"}},
        "invalid JSON: unexpected end of input", 1},
       {"value of the wrong kind",
        {{catalogue, catalogue + "    result[\"groups\"] = \"base\"\n"}},
-       "  error: line 2, column 13: \"groups\": expected an array, found a string\n", 1},
+       "  error: line 2 of its output, column 13: \"groups\": expected an array, found a string\n", 1},
       {"traceback",
        {{"\"id\": b[\"id\"], \"count\"", "\"id\": b[\"ident\"], \"count\""}},
        "  error: exit status 1; the last lines of its standard error:\n    | ", 1},
@@ -155,10 +162,10 @@ TEST(Check, BrokenBackends) {
        "  error: exit status 1; the last lines of its standard error:\n    | rice.py: no plan today\n", 1},
       {"hanging listing",
        {{listing, listing + "        import time; time.sleep(600)\n"}},
-       "  error: --list-backups did not end within 1 s and was ended; a query must answer promptly\n", 1},
+       "  error: --list-backups did not end within 3 s and was ended; a query must answer promptly\n", 1},
       {"megabytes before the listing",
        {{listing, listing + "        sys.stdout.write(\"x\" * 8000000 + \"\\n\")\n"}},
-       "  error: line 1, column 1: invalid JSON: expected a value; the line there reads "
+       "  error: line 1 of its output, column 1: invalid JSON: expected a value; the line there reads "
        "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"…",
        1},
       {"megabytes on standard error, then a failure",
@@ -208,7 +215,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 // the catalogue, and names the declaration as the way out.
 TEST(Check, DefaultRowsThatDoNotFitTheCatalogue) {
   const std::string catalogue = "    result = load(\"catalog.json\")\n";
-  BrokenDemo repo(Edits{{catalogue, catalogue + "    result[\"extras\"][\"steam\"] = \"Steam\"\n"
+  // Without the device presets, which name the extra taken away: an error of its own.
+  BrokenDemo repo(Edits{{"    result[\"devices\"] = devices\n", "    result[\"devices\"] = {}\n"},
+                        {catalogue, catalogue + "    result[\"extras\"][\"steam\"] = \"Steam\"\n"
                                                 "    del result[\"extras\"][\"btrfs\"]\n"
                                                 "    result[\"services\"][\"cups\"] = {\"label\": \"Printing\", "
                                                 "\"scope\": \"system\"}\n"}});
@@ -232,7 +241,7 @@ TEST(Check, AFittingDeclarationChecksClean) {
   const testsupport::Ran ran = check(repo.root());
   EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
   EXPECT_TRUE(ran.out.ends_with("\n0 errors, 0 warnings\n")) << ran.out;
-  EXPECT_NE(ran.out.find("python3 lib/rice.py --plan --selection <the first preset in a temporary file> ("),
+  EXPECT_NE(ran.out.find("python3 lib/rice.py --plan --selection <the preset 'desk' in a temporary file> ("),
             std::string::npos)
       << ran.out;
 }
@@ -394,7 +403,7 @@ TEST(Check, ColourOnlyOnATerminalWithoutNoColor) {
     const bool coloured = std::string_view(noColor) != "NO_COLOR=1";
     EXPECT_EQ(term.output().find("\x1b[33mwarning\x1b[0m") != std::string::npos, coloured) << term.output();
     EXPECT_EQ(term.output().find('\x1b') != std::string::npos, coloured) << term.output();
-    EXPECT_NE(term.normalScreenText().find("warning: line 4, column 5: unknown key \"cont\""), std::string::npos)
+    EXPECT_NE(term.normalScreenText().find("warning: line 4 of its output, column 5: unknown key \"cont\""), std::string::npos)
         << term.output();
   }
   const testsupport::Ran piped = check(repo.root());
@@ -418,7 +427,10 @@ TEST(Check, WithoutACatalogueThePlanIsNotRunButTheListsAre) {
   const testsupport::Ran ran = check(repo.root());
   EXPECT_EQ(ran.status, 1);
   EXPECT_NE(ran.out.find("  error: exit status 2\n"), std::string::npos) << ran.out;
-  EXPECT_NE(ran.out.find("  not run: it needs the catalogue's stock preset\n"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("--plan --selection <each preset in a temporary file>\n  not run: it needs the catalogue's "
+                         "presets\n"),
+            std::string::npos)
+      << ran.out;
   EXPECT_NE(ran.out.find("python3 lib/rice.py --list-proposals ("), std::string::npos) << ran.out;
   EXPECT_TRUE(ran.out.ends_with("\n1 error, 0 warnings\n")) << ran.out;
 }

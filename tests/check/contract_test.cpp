@@ -22,17 +22,17 @@ TEST(ReadingFindings, PlaceErrorsByLineAndColumn) {
       {"empty", "", "invalid JSON: empty input"},
       {"white space only", "  \n", "invalid JSON: empty input"},
       {"a line before the value", "loading\n{}",
-       "line 1, column 1: invalid JSON: expected a value; the line there reads \"loading\"" + printed},
+       "line 1 of its output, column 1: invalid JSON: expected a value; the line there reads \"loading\"" + printed},
       {"a line after the value", "{}\ndone\n",
-       "line 2, column 1: invalid JSON: text after the value; the line there reads \"done\"" + printed},
+       "line 2 of its output, column 1: invalid JSON: text after the value; the line there reads \"done\"" + printed},
       {"columns count characters", "[\"\xC3\xA9\" x]",
-       "line 1, column 6: invalid JSON: expected ',' or ']'; the line there reads \"[\\\"\xC3\xA9\\\" x]\"" + printed},
+       "line 1 of its output, column 6: invalid JSON: expected ',' or ']'; the line there reads \"[\\\"\xC3\xA9\\\" x]\"" + printed},
       {"inside a value", "{\"stock\": {\n  \"groups\": [\"a\" \"b\"]}}",
-       "line 2, column 18 (in \"stock\".\"groups\"): invalid JSON: expected ',' or ']'"},
-      {"cut short", "{\"ryzen\": {\"name\": \"x\"", "line 1, column 23 (in \"ryzen\"): invalid JSON: unexpected end of input"},
-      {"cut short at the top", "[1,", "line 1, column 4 (in [1]): invalid JSON: unexpected end of input"},
+       "line 2 of its output, column 18 (in \"stock\".\"groups\"): invalid JSON: expected ',' or ']'"},
+      {"cut short", "{\"ryzen\": {\"name\": \"x\"", "line 1 of its output, column 23 (in \"ryzen\"): invalid JSON: unexpected end of input"},
+      {"cut short at the top", "[1,", "line 1 of its output, column 4 (in [1]): invalid JSON: unexpected end of input"},
       {"a value of the wrong kind", "{\n  \"groups\": \"base\"}",
-       "line 2, column 13: \"groups\": expected an array, found a string"},
+       "line 2 of its output, column 13: \"groups\": expected an array, found a string"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -52,16 +52,16 @@ TEST(LineAndColumn, CountsLinesAndCharacters) {
     std::string want;
   };
   const Case cases[] = {
-      {"the start", "abc", 0, "line 1, column 1"},
-      {"inside the first line", "abc", 2, "line 1, column 3"},
-      {"just after a line feed", "ab\ncd", 3, "line 2, column 1"},
-      {"on the line feed itself", "ab\ncd", 2, "line 1, column 3"},
-      {"empty lines count", "\n\n\nx", 3, "line 4, column 1"},
-      {"two-byte characters are one column", "\xC3\xA9\xC3\xA9x", 4, "line 1, column 3"},
-      {"a four-byte character is one column", "\xF0\x9F\x99\x82x", 4, "line 1, column 2"},
-      {"inside a character: its column", "\xE6\x97\xA5x", 2, "line 1, column 2"},
-      {"past the end: the end", "ab\nc", 99, "line 2, column 2"},
-      {"empty text", "", 5, "line 1, column 1"},
+      {"the start", "abc", 0, "line 1 of its output, column 1"},
+      {"inside the first line", "abc", 2, "line 1 of its output, column 3"},
+      {"just after a line feed", "ab\ncd", 3, "line 2 of its output, column 1"},
+      {"on the line feed itself", "ab\ncd", 2, "line 1 of its output, column 3"},
+      {"empty lines count", "\n\n\nx", 3, "line 4 of its output, column 1"},
+      {"two-byte characters are one column", "\xC3\xA9\xC3\xA9x", 4, "line 1 of its output, column 3"},
+      {"a four-byte character is one column", "\xF0\x9F\x99\x82x", 4, "line 1 of its output, column 2"},
+      {"inside a character: its column", "\xE6\x97\xA5x", 2, "line 1 of its output, column 2"},
+      {"past the end: the end", "ab\nc", 99, "line 2 of its output, column 2"},
+      {"empty text", "", 5, "line 1 of its output, column 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,15 +80,15 @@ TEST(ReadingFindings, NotesAreWarningsPlacedByLineAndColumn) {
   const std::string output = "{\n  \"st\xC3\xB6" "ck\": 1}";
   const Case cases[] = {
       {"unknown key with a near field", {Kind::unknownKey, "\"stock\"", 2, "kernal", "kernel"},
-       "line 2, column 1: unknown key \"kernal\" in \"stock\", ignored; did you mean \"kernel\"?"},
+       "line 2 of its output, column 1: unknown key \"kernal\" in \"stock\", ignored; did you mean \"kernel\"?"},
       {"unknown key at the top", {Kind::unknownKey, "", 3, "zzz", ""},
-       "line 2, column 2: unknown key \"zzz\" in the top-level value, ignored"},
+       "line 2 of its output, column 2: unknown key \"zzz\" in the top-level value, ignored"},
       {"key matched by case", {Kind::keyMatchedByCase, "\"stock\"", 11, "Kernel", "kernel"},
-       "line 2, column 9: key \"Kernel\" in \"stock\" matches \"kernel\" only without regard to case"},
+       "line 2 of its output, column 9: key \"Kernel\" in \"stock\" matches \"kernel\" only without regard to case"},
       {"invalid UTF-8", {Kind::invalidUtf8, "\"stock\".\"name\"", 0, "", ""},
-       "line 1, column 1: \"stock\".\"name\": invalid UTF-8 or a lone surrogate escape, replaced by U+FFFD"},
+       "line 1 of its output, column 1: \"stock\".\"name\": invalid UTF-8 or a lone surrogate escape, replaced by U+FFFD"},
       {"null list", {Kind::nullList, "\"groups\"", 2, "", ""},
-       "line 2, column 1: \"groups\": null where a list belongs, read as an empty list"},
+       "line 2 of its output, column 1: \"groups\": null where a list belongs, read as an empty list"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

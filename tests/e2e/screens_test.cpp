@@ -241,9 +241,10 @@ TEST(Screens, ErrorsAndEmptyListsTakeTheirPlaces) {
     ASSERT_TRUE(w.waitText("exit status 1"));
     ASSERT_TRUE(w.pressToStage("p", "Pending config updates"));
     ASSERT_TRUE(w.waitText("fake failure of --list-proposals"));
+    // A backend's own failure points at the checker, as at start-up.
     EXPECT_TRUE(rowsFrom(w.term, 3,
-                         {"  Traceback (most recent call last):", "  fake failure of --list-proposals", "",
-                          "  Esc back · q cancel"}));
+                         {"  Traceback (most recent call last):", "  fake failure of --list-proposals",
+                          "  ombrel --check lists the details", "", "  Esc back · q cancel"}));
     w.term.send("q");
     EXPECT_EQ(w.exitStatus(), 0);
     EXPECT_FALSE(exists(repo.path() + "/local"));
@@ -260,7 +261,8 @@ TEST(Screens, ErrorsAndEmptyListsTakeTheirPlaces) {
     ASSERT_TRUE(w.walkToPreview());
     ASSERT_TRUE(w.pressToStage("u", "Config backups"));
     ASSERT_TRUE(w.waitText("exit status 4"));
-    EXPECT_TRUE(rowsFrom(w.term, 3, {"  exit status 4", "", "  Esc back · q cancel"}));
+    EXPECT_TRUE(
+        rowsFrom(w.term, 3, {"  exit status 4", "  ombrel --check lists the details", "", "  Esc back · q cancel"}));
     ASSERT_TRUE(w.pressToStage(keys::escape, "Final preview"));
     ASSERT_TRUE(w.waitText("Plan for the selection"));
     ASSERT_TRUE(w.pressToStage("p", "Pending config updates"));

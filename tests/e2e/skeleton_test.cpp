@@ -38,8 +38,12 @@ class SkeletonCopy {
     }
     fs::create_directory(dir_ / "tmp");
     fs::create_directory(dir_ / "bin");
-    // sudo as it behaves for a user allowed to use it: SUDO_UID set, the command run as it is.
-    testsupport::writeFile(dir_ / "bin/sudo", "#!/bin/sh\nSUDO_UID=$(id -u) exec \"$@\"\n", 0755);
+    // sudo as it behaves for a user allowed to use it: SUDO_UID set, the
+    // NAME=value arguments before the command set for it, the command run as it is.
+    testsupport::writeFile(dir_ / "bin/sudo",
+                           "#!/bin/sh\nwhile case $1 in *=*) export \"$1\" ;; *) false ;; esac; do shift; done\n"
+                           "SUDO_UID=$(id -u) exec \"$@\"\n",
+                           0755);
   }
 
   fs::path repo() const { return dir_ / "repo"; }
@@ -236,8 +240,10 @@ TEST(Skeleton, TheWizardOffersOnlyWhatItDeclares) {
       {"Preset", {"  › [✓] Desk — office machine with printing", "    [ ] Minimal — base tools only"}},
       {"Package sections",
        {"  › [✓] base", "    [✓] desktop", "    [✓] office", "    [ ] media", "    [ ] games (optional)"}},
-      {"Optional app configs", {"  › [✓] Text editor settings", "    [✓] Shell aliases and prompt"}},
-      {"Kernel, bootloader and extras",
+      // In the declared order, not by key.
+      {"Optional app configs", {"  › [✓] Shell aliases and prompt", "    [✓] Text editor settings"}},
+      // A declared title: the skeleton offers no kernel and no bootloader.
+      {"Extras and autostart",
        {"  › [✓] Printer drivers and the print service", "    [ ] Extra audio and video codecs",
         "    [✓] Start chosen apps at login"}},
       {"Flatpaks and optional services",
@@ -274,6 +280,128 @@ TEST(Skeleton, PlanOfADevicePresetSavesNothing) {
   const Ran unknown = copy.ombrel({"--plan", "--device", "laptop"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "No device preset 'laptop' in the catalogue; its device presets: office\n");
+}
+
+// A declared preset planned and run without the wizard, as its row gives it.
+TEST(Skeleton, PresetsWithoutTheWizard) {
+  const SkeletonCopy copy;
+  const Ran plan = copy.ombrel({"--plan", "--preset", "minimal"});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  EXPECT_EQ(plan.err, "");
+  EXPECT_TRUE(plan.out.starts_with("Plan for the preset minimal\n")) << plan.out;
+  EXPECT_FALSE(fs::exists(copy.selectionPath()));
+
+  const Ran run = copy.ombrel({"--run", "services", "--preset", "desk"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(afterSaving(run.out, copy.selectionPath()).front(),
+            "--enable-services: would enable the system services: firewall, printing");
+  EXPECT_NE(testsupport::readFile(copy.selectionPath()).value_or("").find("\"profile\": \"desk\""),
+            std::string::npos);
+
+  const Ran unknown = copy.ombrel({"--plan", "--preset", "stock"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "No preset 'stock' in the catalogue; its presets: desk, minimal\n");
+}
+
+// A device preset naming a group the catalogue lacks means the same without
+// the wizard as in it: the group is left out, and said so here.
+TEST(Skeleton, ADevicePresetMeansTheSameWithAndWithoutTheWizard) {
+  const SkeletonCopy copy;
+  testsupport::writeFile(copy.repo() / "devices.json",
+                         R"({"gamer": {"name": "gamer", "profile": "minimal", "groups": ["base", "gaming"],)"
+                         R"( "configs": [], "kernel": "", "bootloader": "", "extras": [], "firefox_privacy": false,)"
+                         R"( "spotify_custom": false, "flatpaks": [], "services": []}})");
+  const Ran plan = copy.ombrel({"--plan", "--device", "gamer"});
+  EXPECT_EQ(plan.status, 0) << plan.err;
+  EXPECT_EQ(plan.err,
+            "Device preset 'gamer': the group 'gaming' is not in the catalogue's groups and is left out\n");
+  EXPECT_NE(plan.out.find("\npackages base: "), std::string::npos) << plan.out;
+  EXPECT_EQ(plan.out.find("gaming"), std::string::npos) << plan.out;
+
+  // In the wizard: the device row, then Enter through every stage.
+  testsupport::PtyProcess term(copy.wizard());
+  ASSERT_TRUE(term.waitForText("Device: gamer (minimal)")) << term.screenText();
+  term.send(testsupport::keys::down);
+  term.send(testsupport::keys::down);
+  for (int stage = 0; stage < 5; ++stage) term.send(testsupport::keys::enter);
+  ASSERT_TRUE(term.waitForText("Final preview")) << term.screenText();
+  ASSERT_TRUE(term.waitForText("packages base: ")) << term.screenText();
+  EXPECT_EQ(term.screenText().find("gaming"), std::string::npos) << term.screenText();
+  term.send("s");
+  ASSERT_TRUE(term.waitExit().has_value());
+  const std::string saved = testsupport::readFile(copy.selectionPath()).value_or("");
+  EXPECT_NE(saved.find("\"groups\": [\n    \"base\"\n  ]"), std::string::npos) << saved;
+}
+
+// The device presets a repository commits, with the machine's own saved over
+// them: a local one wins over a shared one of its name, and saving writes
+// only the local file.
+TEST(Skeleton, SharedAndLocalDevicePresets) {
+  const SkeletonCopy copy;
+  const std::string shared =
+      R"({"office": {"name": "office", "profile": "minimal"}, "lab": {"name": "lab", "profile": "minimal"}})";
+  testsupport::writeFile(copy.repo() / "devices.json", shared);
+  copy.saveDevice("office");
+  const Ran catalogue = copy.rice({"--catalog"});
+  ASSERT_EQ(catalogue.status, 0) << catalogue.err;
+  const Ran names = copy.ombrel({"--plan", "--device", "nothing"});
+  EXPECT_EQ(names.err, "No device preset 'nothing' in the catalogue; its device presets: lab, office\n");
+  const Ran office = copy.ombrel({"--plan", "--device", "office"});
+  EXPECT_TRUE(office.out.starts_with("Plan for the preset desk\n")) << office.out;  // the local one
+  const Ran lab = copy.ombrel({"--plan", "--device", "lab"});
+  EXPECT_TRUE(lab.out.starts_with("Plan for the preset minimal\n")) << lab.out;
+  EXPECT_EQ(testsupport::readFile(copy.repo() / "devices.json"), shared);
+}
+
+// The services step goes by the scope Ombrel names, not by who runs it: as
+// root without sudo both runs are root's own and have no SUDO_UID.
+TEST(Skeleton, TheServicesStepGoesByTheScopeItIsGiven) {
+  const SkeletonCopy copy;
+  fs::create_directory(copy.repo() / "local");
+  testsupport::writeFile(copy.selectionPath(), R"({"profile": "desk", "services": ["firewall", "printing", "sync"]})");
+  struct Case {
+    std::string scope;
+    int status;
+    std::string out, err;
+  };
+  const Case cases[] = {
+      {"system", 0, "--enable-services: would enable the system services: firewall, printing\n", ""},
+      {"user", 0, "--enable-services: would enable the user services: sync\n", ""},
+      {"", 1, "", "rice.py: --enable-services needs OMBREL_SERVICE_SCOPE=system or =user\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scope);
+    const Ran ran = testsupport::runProgram(
+        {"/usr/bin/env", "-u", "SUDO_UID", "OMBREL_SERVICE_SCOPE=" + c.scope, "python3", copy.repo() / "lib/rice.py",
+         "--selection", copy.selectionPath(), "--run-id", "r", "--enable-services"},
+        copy.repo(), testsupport::environmentWith({}));
+    EXPECT_EQ(ran.status, c.status) << ran.err;
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_EQ(ran.err, c.err);
+  }
+}
+
+// A pending update's diff is made from the installed and the repository's
+// text, so an author who fills in real texts gets one pair of headers and
+// real hunks.
+TEST(Skeleton, AProposalsDiffHasOnePairOfHeaders) {
+  const SkeletonCopy copy;
+  const std::string script = copy.repo() / "lib/rice.py";
+  std::string text = testsupport::readFile(script).value_or("");
+  const std::string installed = R"("installed": '{\n  "tab_size": 8\n}\n',)";
+  const std::size_t at = text.find(installed);
+  ASSERT_NE(at, std::string::npos) << "the skeleton's pending update no longer holds: " << installed;
+  text.replace(at, installed.size(), R"("installed": '{\n  "tab_size": 8,\n  "wrap": true\n}\n',)");
+  testsupport::writeFile(script, text);
+  const Ran ran = copy.rice({"--proposal-plan", "editor"});
+  ASSERT_EQ(ran.status, 0) << ran.err;
+  const List lines = linesOf(ran.out);
+  ASSERT_GE(lines.size(), 6u) << ran.out;
+  EXPECT_EQ(lines[3], "--- ~/.config/editor/settings.json (installed)");
+  EXPECT_EQ(lines[4], "+++ ~/.config/editor/settings.json (repository)");
+  EXPECT_TRUE(lines[5].starts_with("@@ ")) << ran.out;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("--- "); }), 1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("+++ "); }), 1);
 }
 
 // The steps that only the wizard's keys reach (u, p) and the summary of a

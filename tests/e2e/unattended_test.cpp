@@ -313,7 +313,8 @@ TEST(Unattended, PlanPrintsThePlanAndSavesNothing) {
 // before the selection is saved or a step runs.
 TEST(Unattended, FailuresSaveNothingAndRunNoStep) {
   const std::string noSelection =
-      ": run the wizard once to save one, or name a device preset with --device NAME\n";
+      ": run the wizard once to save one, or name a preset with --preset ID or a device preset with "
+      "--device NAME\n";
   struct Case {
     const char* name;
     std::string selection;  // saved beforehand; empty: none

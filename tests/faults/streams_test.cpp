@@ -165,7 +165,8 @@ TEST(Streams, ASavedSelectionThatIsNoRegularFileOrTooLargeIsNotRead) {
       EXPECT_EQ(ran.signal, 0);
       EXPECT_EQ(ran.status, 1);
       EXPECT_EQ(ran.err, "No usable saved selection in " + repo.selectionPath() +
-                             ": run the wizard once to save one, or name a device preset with --device NAME\n");
+                             ": run the wizard once to save one, or name a preset with --preset ID or a device "
+                             "preset with --device NAME\n");
     }
     {
       SCOPED_TRACE("the wizard");

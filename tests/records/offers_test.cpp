@@ -33,6 +33,8 @@ TEST(OffersDeclaration, ReadsEveryPart) {
       "switches": [{"id": "autostart"}, {"id": "firefox_privacy", "label": "Harden Firefox"},
                    {"id": "spotify_custom", "label": null}],
       "services": ["audio"],
+      "configs": ["shell", "editor"],
+      "titles": {"preset": "Machine", "kernel": "Extras"},
       "later": "skipped"}})x");
   ASSERT_TRUE(c.Offers);
   offers want;
@@ -50,6 +52,8 @@ TEST(OffersDeclaration, ReadsEveryPart) {
   want.Switches = std::vector<offeredChoice>{{"autostart", std::nullopt}, {"firefox_privacy", "Harden Firefox"},
                                              {"spotify_custom", std::nullopt}};
   want.Services = Texts{"audio"};
+  want.Configs = Texts{"shell", "editor"};
+  want.Titles = offeredTitles{"Machine", std::nullopt, std::nullopt, "Extras", std::nullopt};
   EXPECT_EQ(*c.Offers, want);
 }
 
@@ -126,6 +130,61 @@ TEST(DeclaredOffers, ResolvedAgainstTheCatalogue) {
                             {Switch::autostart, "Start apps"}}));
   EXPECT_TRUE(t.kernels.empty());
   EXPECT_TRUE(t.bootloaders.empty());
+}
+
+// The config rows: by key without a declared order; the declared ones first,
+// in their order, then the rest by key; never the autostart switch's config.
+TEST(Offers, ConfigOrder) {
+  const std::string configs =
+      R"x("configs": {"autostart": {}, "editor": {}, "shell": {}, "fonts": {}, "bar": {}})x";
+  struct Case {
+    const char* name;
+    std::string offers;
+    Texts rows;
+  };
+  const Case cases[] = {
+      {"no declaration", "", {"bar", "editor", "fonts", "shell"}},
+      {"a declaration without an order", R"x(, "offers": {})x", {"bar", "editor", "fonts", "shell"}},
+      {"every config ordered", R"x(, "offers": {"configs": ["shell", "fonts", "editor", "bar"]})x",
+       {"shell", "fonts", "editor", "bar"}},
+      {"some ordered, the rest after them", R"x(, "offers": {"configs": ["shell", "autostart"]})x",
+       {"shell", "bar", "editor", "fonts"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(offersOf(decoded("{" + configs + c.offers + "}")).configs, c.rows);
+  }
+  const catalog wrong = decoded("{" + configs + R"x(, "offers": {"configs": ["shell", "zsh", "shell"]}})x");
+  EXPECT_EQ(offerErrors(wrong), (Texts{"offers: configs: \"zsh\" is not in the catalogue's configs",
+                                       "offers: configs: \"shell\" is declared twice"}));
+}
+
+// A device preset means what choosing it gives, in the wizard and without it:
+// the names the catalogue lacks are left out, and said which.
+TEST(Offers, DevicePresetsWithoutWhatTheCatalogueLacks) {
+  const catalog c = decoded(R"x({"groups": ["base", "media"], "configs": {"shell": {}}, "extras": {"codecs": "C"},
+      "flatpaks": {"org.x.Notes": {}}, "services": {"sync": {}},
+      "devices": {"gamer": {"name": "gamer", "profile": "desk", "groups": ["base", "gaming", "media"],
+                            "configs": ["zsh", "shell"], "extras": ["steam"], "flatpaks": ["org.x.Notes", "org.x.Y"],
+                            "services": ["cups", "sync"], "kernel": "lts"},
+                  "plain": {"name": "plain", "groups": ["base"], "flatpaks": null}}})x");
+  EXPECT_EQ(namesNotHeld(c, c.Devices->at("gamer")),
+            (std::vector<unheldName>{{"group", "groups", "gaming"},
+                                     {"config", "configs", "zsh"},
+                                     {"extra", "extras", "steam"},
+                                     {"Flatpak", "flatpaks", "org.x.Y"},
+                                     {"service", "services", "cups"}}));
+  selection want = c.Devices->at("gamer");
+  want.Groups = Texts{"base", "media"};
+  want.Configs = Texts{"shell"};
+  want.Extras = Texts{};
+  want.Flatpaks = Texts{"org.x.Notes"};
+  want.Services = Texts{"sync"};
+  EXPECT_EQ(devicePreset(c, "gamer"), want);
+  // Nothing to leave out: the preset as it is, absent lists still absent.
+  EXPECT_EQ(devicePreset(c, "plain"), c.Devices->at("plain"));
+  EXPECT_FALSE(devicePreset(c, "laptop"));
+  EXPECT_FALSE(devicePreset(decoded("{}"), "gamer"));
 }
 
 // A saved selection is restored when its profile names an offered preset.

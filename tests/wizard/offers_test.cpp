@@ -2,12 +2,14 @@
 // the selection, and the preset stage when nothing is offered there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "key_events.hpp"
 #include "sample.hpp"
 #include "wizard/update.hpp"
+#include "wizard/view.hpp"
 
 namespace wizard {
 namespace {
@@ -107,6 +109,27 @@ TEST(DeclaredOffers, ChoosingAPresetCopiesItsSelection) {
   EXPECT_EQ(next.selection, desk());
 }
 
+// A device preset naming what the catalogue lacks gives the selection
+// without it, as the stages would have left it out, and as --device does.
+TEST(DeclaredOffers, ChoosingADevicePresetLeavesOutWhatTheCatalogueLacks) {
+  records::catalog c = declared();
+  records::selection gamer = preset("gamer", "desk");
+  gamer.Groups = Texts{"gaming", "base"};
+  gamer.Extras = Texts{"steam", "glide"};
+  c.Devices->emplace("gamer", gamer);
+  model m = atStage(stagePreset, preset("", "nothing"), c);
+  const Texts rowIds = ids(m);
+  const auto at = std::find(rowIds.begin(), rowIds.end(), "device:gamer");
+  ASSERT_NE(at, rowIds.end());
+  m.cursor = static_cast<int>(at - rowIds.begin());
+  auto [chosen, none] = Update(m, space);
+  records::selection want = gamer;
+  want.Groups = Texts{"base"};
+  want.Extras = Texts{"steam"};
+  EXPECT_EQ(chosen.selection, want);
+  EXPECT_EQ(tickedIds(chosen), Texts{"device:gamer"});
+}
+
 // What has no row on the kernel stage keeps its value: the kernel, the
 // bootloader and the switches not offered. What has rows is read from them.
 TEST(DeclaredOffers, LeavingTheKernelStageKeepsWhatIsNotOffered) {
@@ -139,6 +162,52 @@ TEST(DeclaredOffers, PartsNotOfferedSurviveTheirStage) {
   EXPECT_EQ(afterServices.selection, want);
 }
 
+// The second line of the screen: the stage's title, then the device name,
+// after the reset of the first line's colour.
+std::string titleLine(const model& m) {
+  const std::string screen = View(m);
+  std::size_t second = screen.find('\n') + 1;
+  if (screen.compare(second, 4, "\x1b[0m") == 0) second += 4;
+  return screen.substr(second, screen.find('\n', second) - second);
+}
+
+// Declared titles replace the usual ones of their stages, and only those;
+// without a declaration every title is the usual one.
+TEST(DeclaredOffers, StageTitles) {
+  records::catalog c = declared();
+  c.Offers->Titles = records::offeredTitles{"Machine", std::nullopt, "Dotfiles", "Extras", std::nullopt};
+  struct Case {
+    Stage stage;
+    std::string declared;
+  };
+  const Case cases[] = {
+      {stagePreset, "Machine"},          {stageSections, "Package sections"},
+      {stageConfigs, "Dotfiles"},        {stageKernel, "Extras"},
+      {stageFlatpaks, "Flatpaks and optional services"}, {stagePreview, "Final preview"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(stageTitle(k.stage));
+    model m = atStage(k.stage, desk(), c);
+    m.width = 80;
+    EXPECT_EQ(titleLine(m), "  " + k.declared + "  ·  ");
+    model plain = atStage(k.stage, desk(), catalog());
+    plain.width = 80;
+    EXPECT_EQ(titleLine(plain), "  " + std::string(stageTitle(k.stage)) + "  ·  ");
+  }
+}
+
+// The config rows in the declared order, the rest after them by key.
+TEST(DeclaredOffers, ConfigRowsInTheDeclaredOrder) {
+  records::catalog c = declared();
+  Texts byKey = ids(atStage(stageConfigs, desk(), c));
+  ASSERT_GE(byKey.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(byKey.begin(), byKey.end()));
+  c.Offers->Configs = Texts{byKey.back()};
+  Texts want{byKey.back()};
+  want.insert(want.end(), byKey.begin(), byKey.end() - 1);
+  EXPECT_EQ(ids(atStage(stageConfigs, desk(), c)), want);
+}
+
 // Without presets or devices the preset stage is an empty list: its keys do
 // nothing but Enter, which goes on with the selection as it is.
 TEST(DeclaredOffers, AnEmptyPresetStage) {
@@ -155,6 +224,93 @@ TEST(DeclaredOffers, AnEmptyPresetStage) {
   auto [next, cmd] = Update(m, enter);
   EXPECT_EQ(next.stage, stageSections);
   EXPECT_EQ(next.selection, desk());
+}
+
+// A declared choice stage with nothing to offer says so in one line; without
+// a declaration an empty stage stays as it always was.
+TEST(DeclaredOffers, AnEmptyStageSaysSo) {
+  const std::string line = "  Nothing to choose here. Enter goes on.\n";
+  records::catalog c = declared();
+  c.Offers->Extras.reset();
+  c.Offers->Switches.reset();
+  model kernel = atStage(stageKernel, desk(), c);
+  kernel.width = 80;
+  ASSERT_TRUE(kernel.rows.empty());
+  const std::string screen = View(kernel);
+  EXPECT_NE(screen.find("\n\n" + line + "\n  "), std::string::npos) << screen;
+  // Enter goes on, as the line says.
+  EXPECT_EQ(Update(kernel, enter).first.stage, stageFlatpaks);
+
+  records::catalog plain = catalog();
+  plain.Groups.reset();
+  model sections = atStage(stageSections, desk(), plain);
+  sections.width = 80;
+  ASSERT_TRUE(sections.rows.empty());
+  EXPECT_EQ(View(sections).find(line), std::string::npos) << View(sections);
+  // A stage with rows shows them, not the line.
+  model flatpaks = atStage(stageFlatpaks, desk(), c);
+  flatpaks.width = 80;
+  EXPECT_EQ(View(flatpaks).find(line), std::string::npos);
+}
+
+// The final preview leaves out a workflow the repository has no use for: its
+// hint, its help and its key, which then does nothing. Without a declaration
+// every workflow stays.
+TEST(DeclaredOffers, WorkflowsWithoutAUseLeaveTheFinalPreview) {
+  records::catalog flatpaksOnly = declared();  // Flatpaks and services, no bootloaders
+  records::catalog none = declared();
+  none.Flatpaks = std::map<std::string, records::setupOption>{};
+  none.Offers->Services.reset();
+  records::catalog everything = declared();
+  everything.Offers->Bootloaders = std::vector<records::offeredChoice>{{"keep", "Keep"}, {"grub", "GRUB"}};
+  records::catalog plain = catalog();
+  plain.Flatpaks.reset();
+  plain.Services.reset();
+  struct Case {
+    const char* name;
+    const records::catalog* c;
+    std::string hints;
+    std::string hidden;  // the keys that do nothing
+  };
+  const Case cases[] = {
+      {"no bootloaders offered", &flatpaksOnly,
+       "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  p pending updates · u config backups · q cancel\n",
+       "b"},
+      {"no Flatpaks, services or bootloaders", &none,
+       "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+       "  a configs · e update configs · i packages\n"
+       "  p pending updates · u config backups · q cancel\n",
+       "fvb"},
+      {"everything offered", &everything,
+       "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  b bootloader · p pending updates · u config backups · q cancel\n",
+       ""},
+      {"no declaration: as always, Flatpaks and services or not", &plain,
+       "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  b bootloader · p pending updates · u config backups · q cancel\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model m = atStage(stagePreview, desk(), *c.c);
+    m.width = 100;
+    m.height = 40;
+    m.preview = "plan";
+    EXPECT_TRUE(View(m).ends_with("\n" + c.hints)) << View(m);
+    const std::string help = View(Update(m, key("f1")).first);
+    for (char k : std::string("fvb")) {
+      SCOPED_TRACE(std::string(1, k));
+      const bool hidden = c.hidden.find(k) != std::string::npos;
+      auto [next, cmd] = Update(m, key(std::string(1, k)));
+      EXPECT_EQ(next.done, !hidden);
+      EXPECT_EQ(std::holds_alternative<tui::Quit>(cmd), !hidden);
+      EXPECT_EQ(help.find("\n  " + std::string(1, k) + " ") != std::string::npos, !hidden) << help;
+    }
+  }
 }
 
 }  // namespace

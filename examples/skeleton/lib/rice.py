@@ -16,12 +16,16 @@ script writes is local/devices.json (see save_device).
 """
 
 import argparse
+import difflib
 import json
 import os
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-# Device presets saved with --save-device; keep local/ out of version control.
+# Device presets the repository shares: commit this file. Each machine's own,
+# saved with --save-device, go to local/devices.json and win over a shared one
+# of the same name; keep local/ out of version control.
+SHARED_DEVICES = os.path.join(ROOT, "devices.json")
 DEVICES = os.path.join(ROOT, "local", "devices.json")
 
 # What each package group installs. The catalogue lists the groups; the
@@ -76,7 +80,7 @@ CATALOG = {
         "printing": {"label": "Print service", "scope": "system"},
         "sync": {"label": "File sync for your home folder", "scope": "user"},
     },
-    # Filled in by catalog() from local/devices.json.
+    # Filled in by catalog() from devices.json and local/devices.json.
     "devices": {},
     # What the wizard offers, and in which order. Without this member Ombrel
     # shows the fixed rows of its demo repository instead.
@@ -99,18 +103,32 @@ CATALOG = {
         "extras": ["printing", "codecs"],
         "switches": [{"id": "autostart", "label": "Start chosen apps at login"}],
         "services": ["firewall", "printing", "sync"],
+        # The config rows in this order (without it, by key).
+        "configs": ["shell", "editor"],
+        # Titles of the choice screens; those not named keep their usual
+        # one. With no kernel or bootloader rows, the third screen holds
+        # only the extras and the switch.
+        "titles": {"kernel": "Extras and autostart"},
     },
 }
 
 
-def catalog():
-    result = dict(CATALOG, devices={})
+def load_devices(path):
     try:
-        with open(DEVICES, encoding="utf-8") as f:
-            result["devices"] = json.load(f)
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
     except FileNotFoundError:
-        pass
-    return result
+        return {}
+
+
+def local_devices():
+    return load_devices(DEVICES)
+
+
+def catalog():
+    # The shared device presets, with this machine's own over them.
+    devices = dict(load_devices(SHARED_DEVICES), **local_devices())
+    return dict(CATALOG, devices=devices)
 
 
 def read_selection(path):
@@ -136,10 +154,12 @@ def plan(selection):
 
 
 # Config backups and pending config updates. A real repository finds these on
-# disk; here both lists are fixed.
+# disk; here both lists are fixed. A pending update holds the installed text
+# and the repository's; its diff is made from the two.
 BACKUPS = {"2024-01-31T09-00-00": ["~/.bashrc.d/aliases.sh", "~/.config/editor/settings.json"]}
 PROPOSALS = {"editor": {"target": "~/.config/editor/settings.json", "status": "ready",
-                        "diff": ['-  "tab_size": 8', '+  "tab_size": 4']}}
+                        "installed": '{\n  "tab_size": 8\n}\n',
+                        "repository": '{\n  "tab_size": 4\n}\n'}}
 
 
 def lookup(table, ident, what):
@@ -151,9 +171,11 @@ def lookup(table, ident, what):
 def proposal_plan(ident):
     # The diff of a pending update. Ombrel reads its third line: "Status: "
     # and one of ready, unchanged (both accepted with Enter) or stale.
+    # unified_diff writes the "---" and "+++" lines itself.
     p = lookup(PROPOSALS, ident, "pending update")
-    return ["Proposal: " + ident, "Target: " + p["target"], "Status: " + p["status"],
-            "--- %s (installed)" % p["target"], "+++ %s (repository)" % p["target"]] + p["diff"]
+    diff = difflib.unified_diff(p["installed"].splitlines(), p["repository"].splitlines(),
+                                "%s (installed)" % p["target"], "%s (repository)" % p["target"], lineterm="")
+    return ["Proposal: " + ident, "Target: " + p["target"], "Status: " + p["status"]] + list(diff)
 
 
 def confirm(question):
@@ -178,9 +200,9 @@ def save_device(selection, name):
     # The one write: the selection becomes the device preset `name`, which
     # the catalogue lists under "devices" from the next start on. Replacing
     # one that exists is asked first.
-    devices = catalog()["devices"]
-    if name in devices:
+    if name in catalog()["devices"]:
         confirm("The device preset %s exists. Replace it?" % name)
+    devices = local_devices()
     devices[name] = dict(selection, name=name)
     os.makedirs(os.path.dirname(DEVICES), exist_ok=True)
     with open(DEVICES, "w", encoding="utf-8") as f:
@@ -189,9 +211,13 @@ def save_device(selection, name):
 
 
 def enable_services(selection):
-    # Ombrel runs this step twice when both scopes are chosen: under sudo for
-    # the "system" services (sudo sets SUDO_UID), then as the user.
-    scope = "system" if "SUDO_UID" in os.environ else "user"
+    # Ombrel runs this step once per scope the chosen services have: under
+    # sudo for the "system" ones, then as the user for the "user" ones, and
+    # names the scope in OMBREL_SERVICE_SCOPE (as root without sudo, both
+    # runs are root's own: only the variable tells them apart).
+    scope = os.environ.get("OMBREL_SERVICE_SCOPE")
+    if scope not in ("system", "user"):
+        raise SystemExit("rice.py: --enable-services needs OMBREL_SERVICE_SCOPE=system or =user")
     services = CATALOG["services"]
     chosen = [s for s in listed(selection, "services") if services.get(s, {}).get("scope") == scope]
     return "--enable-services: would enable the %s services: %s" % (scope, ", ".join(chosen) or "none")
