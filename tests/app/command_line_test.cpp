@@ -66,9 +66,9 @@ TEST(CommandLine, Reading) {
       {{"--run", "restore", "--plan", "--version"}, version, ""},
       {{"--device", "x", "-h"}, help, ""},
       // The screen for a screen reader, with the wizard or without it (where it changes nothing).
-      {{"--accessible"}, Invocation{Request::wizard, {}, "", "", true}, ""},
-      {{"--acc", "-C", "r"}, Invocation{Request::wizard, {"r"}, "", "", true}, ""},
-      {{"--plan", "--accessible"}, Invocation{Request::plan, {}, "", "", true}, ""},
+      {{"--accessible"}, Invocation{Request::wizard, {}, "", "", "", true}, ""},
+      {{"--acc", "-C", "r"}, Invocation{Request::wizard, {"r"}, "", "", "", true}, ""},
+      {{"--plan", "--accessible"}, Invocation{Request::plan, {}, "", "", "", true}, ""},
       // The checker, also in another repository; help and the version still win.
       {{"--check"}, Invocation{Request::check, {}}, ""},
       {{"--ch"}, Invocation{Request::check, {}}, ""},
@@ -77,11 +77,11 @@ TEST(CommandLine, Reading) {
       {{"--check", "--help"}, help, ""},
       {{"--check", "--version"}, version, ""},
       // Going on with a run: the newest, or one named by its id.
-      {{"--resume"}, Invocation{Request::resume, {}, "", "", std::nullopt}, ""},
-      {{"--res", "-C", "r"}, Invocation{Request::resume, {"r"}, "", "", std::nullopt}, ""},
+      {{"--resume"}, Invocation{Request::resume, {}, "", "", "", false, std::nullopt}, ""},
+      {{"--res", "-C", "r"}, Invocation{Request::resume, {"r"}, "", "", "", false, std::nullopt}, ""},
       {{"--resume", "20250301T081502.004317000Z-917"},
-       Invocation{Request::resume, {}, "", "", "20250301T081502.004317000Z-917"}, ""},
-      {{"--resume=x", "--repo", "r"}, Invocation{Request::resume, {"r"}, "", "", "x"}, ""},
+       Invocation{Request::resume, {}, "", "", "", false, "20250301T081502.004317000Z-917"}, ""},
+      {{"--resume=x", "--repo", "r"}, Invocation{Request::resume, {"r"}, "", "", "", false, "x"}, ""},
       {{"--resume", "--help"}, help, ""},
       {{"--resume="}, {}, "ombrel: option '--resume' needs a run id, not an empty one"},
       {{"--resume", "--run", "configs"}, {}, "ombrel: option '--resume' cannot be used together with '--run'"},
