@@ -21,6 +21,6 @@ void appendFilterLine(const model& m, std::string& out) {
       .append("\n");
 }
 
-std::string_view typingHints() { return "\n  Enter keep filter · Esc clear filter · ↑/↓ move\n"; }
+std::string_view typingHints() { return "\n  Enter keep filter · Esc clear filter · ↑/↓ move · F1 help\n"; }
 
 }  // namespace wizard

@@ -294,6 +294,10 @@ Cmd filterKey(model& m, const tui::KeyEvent& event) {
     moveRow(m, -1);
   } else if (key == downKey) {
     moveRow(m, 1);
+  } else if (key == f1Key) {
+    // The help opens over the filter, which is still being typed when it closes.
+    m.help = true;
+    m.helpScroll = 0;
   } else if (key == ctrlCKey) {
     return tui::Quit{};
   }
@@ -404,7 +408,7 @@ const KeyBinding bindings[] = {
      {backspaceKey, deleteKey, tui::alt(backspaceKey), tui::alt(deleteKey)}, eraseName},
     {nameStage, "Enter", "save the device preset", {enterKey}, enterName},
     {nameStage, "Esc", "back to the final preview", {escapeKey}, leaveName},
-    {keyStages, "? F1", "this help", {character('?'), f1Key}, openHelp},
+    {keyStages, "? F1", "this help", {character('?'), f1Key}, openHelp, true},
     {nameStage, "F1", "this help", {f1Key}, openHelp},
     {keyStages, "q", "cancel without saving", {character('q')}, quit, true},
     {allStages, "Ctrl+C", "cancel without saving", {ctrlCKey}, quit, true},

@@ -29,6 +29,10 @@ int pageRows(const model& m);
 // `width` cells (at 0, `block` as it is). Lines that hold no " · " stay.
 std::string fitHints(std::string_view block, int width);
 
+// `hints` without the hint `hint`, and the " · " that joined it to the
+// others; nothing changes when no hint of the lines is `hint`.
+std::string withoutHint(std::string hints, std::string_view hint);
+
 // Whether the filter line shows: a filter is typed or kept on a list stage.
 bool showsFilterLine(const model& m);
 // The filter line: what was typed, and how many rows match of how many.

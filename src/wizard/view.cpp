@@ -42,8 +42,8 @@ void appendHeader(const model& m, std::string& out) {
 
 constexpr std::string_view nameLabel = "  Name: ";
 
-constexpr std::string_view deviceNameHints = "  Enter save · Esc back · Ctrl+C cancel\n";
-constexpr std::string_view nothingToListHints = "\n  Esc back · q cancel\n";
+constexpr std::string_view deviceNameHints = "  Enter save · Esc back · Ctrl+C cancel · F1 help\n";
+constexpr std::string_view nothingToListHints = "\n  Esc back · q cancel · ? help\n";
 
 void appendDeviceName(const model& m, std::string& out) {
   out.append(nameLabel).append(m.deviceName).append("_\n\n");
@@ -53,27 +53,13 @@ void appendDeviceName(const model& m, std::string& out) {
   out.append("  ").append(m.errorText).append("\n");
 }
 
-// `hints` without the hint `hint`, and the " · " that joined it to the
-// others; nothing changes when no hint of the lines is `hint`.
-std::string withoutHint(std::string hints, std::string_view hint) {
-  for (std::size_t at = hints.find(hint); at != std::string::npos; at = hints.find(hint, at + 1)) {
-    const std::size_t end = at + hint.size();
-    const bool endsLine = end == hints.size() || hints[end] == '\n';
-    const bool beforeJoin = hints.compare(end, 4, " · ") == 0;
-    if (!endsLine && !beforeJoin) continue;
-    if (at >= 4 && hints.compare(at - 4, 4, " · ") == 0) return hints.erase(at - 4, end - (at - 4));
-    if (at >= 3 && hints.compare(at - 3, 3, "\n  ") == 0 && beforeJoin) return hints.erase(at, end + 4 - at);
-  }
-  return hints;
-}
-
 // The final preview's hints, without those of the workflows the repository
 // has no use for (workflowOffered); one text for each choice of them, made once.
 std::string_view finalPreviewHints(const model& m) {
   static constexpr std::string_view every =
       "\n  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
-      "  b bootloader · p pending updates · u config backups · q cancel\n";
+      "  b bootloader · p pending updates · u config backups · q cancel · ? help\n";
   struct Optional {
     Workflow workflow;
     std::string_view hint;
@@ -101,13 +87,13 @@ std::string_view finalPreviewHints(const model& m) {
 std::string_view previewHints(const model& m) {
   switch (m.stage) {
     case stageBackupPreview:
-      return "\n  ↑/↓ scroll · Esc back · Enter restore with confirmation · q cancel\n";
+      return "\n  ↑/↓ scroll · Esc back · Enter restore with confirmation · q cancel · ? help\n";
     case stageProposalDiff:
       if (m.proposalStatus == "stale") {
         return "\n  Target changed: update configs again to create a fresh proposal.\n"
-               "  ↑/↓ scroll · Esc back · q cancel\n";
+               "  ↑/↓ scroll · Esc back · q cancel · ? help\n";
       }
-      return "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel\n";
+      return "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel · ? help\n";
     default:
       return finalPreviewHints(m);
   }
@@ -172,10 +158,20 @@ void appendNothingToList(const model& m, std::string& out) {
   out.append("\n").append(fitHints(ownText(nothingToListHints, m.glyphs), m.width));
 }
 
-std::string_view listHints(Stage stage) {
-  if (stage == stageBackups) return "\n  ↑/↓ move · Enter preview backup · Esc back · q cancel\n";
-  if (stage == stageProposals) return "\n  ↑/↓ move · Enter preview diff · Esc back · q cancel\n";
-  return "\n  ↑/↓ move · Space select · Enter next · Esc back · q cancel\n";
+// A list's hints; the filter's only where there are rows to filter.
+std::string_view listHints(const model& m) {
+  static constexpr std::array<std::string_view, 3> hints = {
+      "\n  ↑/↓ move · Enter preview backup · / filter · Esc back · q cancel · ? help\n",
+      "\n  ↑/↓ move · Enter preview diff · / filter · Esc back · q cancel · ? help\n",
+      "\n  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help\n",
+  };
+  static const std::array<std::string, 3> unfiltered = [] {
+    std::array<std::string, 3> out;
+    for (std::size_t i = 0; i < hints.size(); ++i) out[i] = withoutHint(std::string(hints[i]), "/ filter");
+    return out;
+  }();
+  const std::size_t i = m.stage == stageBackups ? 0 : m.stage == stageProposals ? 1 : 2;
+  return m.rows.empty() ? std::string_view(unfiltered[i]) : hints[i];
 }
 
 // The rows a list shows: the window follows the cursor, the top of the list
@@ -241,7 +237,7 @@ std::string_view stageHints(const model& m) {
   if (isPreviewStage(m.stage)) return previewHints(m);
   if (m.stage == stageDeviceName) return deviceNameHints;
   if (hasNothingToList(m)) return nothingToListHints;
-  return listHints(m.stage);
+  return listHints(m);
 }
 
 tui::CursorPlace cursorPlace(const model& m) {

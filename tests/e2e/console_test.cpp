@@ -97,10 +97,10 @@ Rows join(std::initializer_list<Rows> parts) {
   return all;
 }
 
-const Rows listHints = {"", "  Up/Down move | Space select | Enter next | Esc back | q cancel"};
+const Rows listHints = {"", "  Up/Down move | Space select | Enter next | / filter | Esc back | q cancel | ? help"};
 const Rows previewHints = {"", "  Up/Down scroll | Esc back | Enter save | n save device | r full restore",
                            "  a configs | e update configs | i packages | f Flatpaks | v services",
-                           "  b bootloader | p pending updates | u config backups | q cancel"};
+                           "  b bootloader | p pending updates | u config backups | q cancel | ? help"};
 
 std::string words(int from, int to) {
   std::string line = "  ";
@@ -153,13 +153,13 @@ TEST(Console, EveryStageInAsciiWithCharactersTheFontsHave) {
   ASSERT_TRUE(expect(plan));
   const Rows backups = join({header("Config backups"),
                              {"  > [ ] 2025-03-01-configs - 3 files", "    [ ] 2025-02-01-configs - 0 files", "",
-                              "  Up/Down move | Enter preview backup | Esc back | q cancel"}});
+                              "  Up/Down move | Enter preview backup | / filter | Esc back | q cancel | ? help"}});
   w.term.send("u");
   ASSERT_TRUE(expect(backups));
   w.term.send(keys::enter);
   ASSERT_TRUE(expect(join({header("Restore backup preview"),
                            {"  Restore plan for 2025-03-01-configs", "  would restore its files", "", "",
-                            "  Up/Down scroll | Esc back | Enter restore with confirmation | q cancel"}})));
+                            "  Up/Down scroll | Esc back | Enter restore with confirmation | q cancel | ? help"}})));
   // Back on a list, its listing loads again: Escape meanwhile would cancel it.
   w.term.send(keys::escape);
   ASSERT_TRUE(screenIs(w.term, backups));
@@ -167,14 +167,14 @@ TEST(Console, EveryStageInAsciiWithCharactersTheFontsHave) {
   ASSERT_TRUE(expect(plan));
   const Rows proposals = join({header("Pending config updates"),
                                {"  > [ ] editor-update [ready]", "    [ ] terminal-update [stale]", "",
-                                "  Up/Down move | Enter preview diff | Esc back | q cancel"}});
+                                "  Up/Down move | Enter preview diff | / filter | Esc back | q cancel | ? help"}});
   w.term.send("p");
   ASSERT_TRUE(expect(proposals));
   w.term.send(keys::enter);
   ASSERT_TRUE(expect(join({header("Config update diff"),
                            {"  Proposal editor-update", "  Target: somewhere", "  Status: ready", "  -old line",
                             "  +new line", "", "",
-                            "  Up/Down scroll | Esc back | Enter accept with confirmation | q cancel"}})));
+                            "  Up/Down scroll | Esc back | Enter accept with confirmation | q cancel | ? help"}})));
   w.term.send(keys::escape);
   ASSERT_TRUE(screenIs(w.term, proposals));
   w.term.send(keys::escape);
@@ -183,7 +183,7 @@ TEST(Console, EveryStageInAsciiWithCharactersTheFontsHave) {
   ASSERT_TRUE(expect(join({header("Save device preset"),
                            {"  Name: _", "", "  Up to 48 lowercase letters, digits, hyphens or underscores.",
                             "  Saves your selection locally. Existing names ask before replacement.", "",
-                            "  Enter save | Esc back | Ctrl+C cancel"}})));
+                            "  Enter save | Esc back | Ctrl+C cancel | F1 help"}})));
   w.term.send(keys::ctrlC);
   EXPECT_EQ(w.exitStatus(), 0);
 

@@ -33,7 +33,7 @@ const char* const kDeclaringCatalogue = R"json({
   }
 })json";
 
-const std::string listHints = "  ↑/↓ move · Space select · Enter next · Esc back · q cancel";
+const std::string listHints = "  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help";
 
 // The screen from its fourth row (below the header) to the last non-empty one.
 std::vector<std::string> body(PtyProcess& term) {

@@ -34,11 +34,11 @@ std::string cut(const std::string& text, int cells) {
   return text.substr(0, at);
 }
 
-const std::string listHints = "  ↑/↓ move · Space select · Enter next · Esc back · q cancel";
+const std::string listHints = "  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help";
 const std::vector<std::string> previewHints = {
     "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore",
     "  a configs · e update configs · i packages · f Flatpaks · v services",
-    "  b bootloader · p pending updates · u config backups · q cancel",
+    "  b bootloader · p pending updates · u config backups · q cancel · ? help",
 };
 
 // The header; on a page that does not hold all of its text, `position` says
@@ -95,7 +95,7 @@ testing::AssertionResult rowsFrom(PtyProcess& term, int first, const std::vector
 
 // The hints at 40 columns break between hints, and the page gives up the
 // rows the extra lines take.
-const std::vector<std::string> listHintsAt40 = {"  ↑/↓ move · Space select · Enter next", "  Esc back · q cancel"};
+const std::vector<std::string> listHintsAt40 = {"  ↑/↓ move · Space select · Enter next", "  Esc back · q cancel · ? help"};
 const std::vector<std::string> previewHintsAt40 = {
     "  ↑/↓ scroll · Esc back · Enter save", "  n save device · r full restore", "  a configs · e update configs",
     "  i packages · f Flatpaks · v services", "  b bootloader · p pending updates", "  u config backups · q cancel"};
@@ -186,7 +186,7 @@ TEST(Screens, LoadingScreensWhileAJobRuns) {
   };
   const std::vector<Case> cases = {
       {"plan", "--plan", {40, 12}, false, {"  Preparing preview…"}},
-      {"backups", "--list-backups", {80, 24}, true, {"  Loading files…", "", "  Esc back · q cancel"}},
+      {"backups", "--list-backups", {80, 24}, true, {"  Loading files…", "", "  Esc back · q cancel · ? help"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +236,7 @@ TEST(Screens, ErrorsAndEmptyListsTakeTheirPlaces) {
     ASSERT_TRUE(w.waitText("No config backups yet."));
     EXPECT_TRUE(rowsFrom(w.term, 3,
                          {"  No config backups yet. Backups are created when existing configs are replaced.", "",
-                          "  Esc back · q cancel"}));
+                          "  Esc back · q cancel · ? help"}));
     ASSERT_TRUE(w.pressToStage(keys::escape, "Final preview"));
     ASSERT_TRUE(w.waitText("exit status 1"));
     ASSERT_TRUE(w.pressToStage("p", "Pending config updates"));
@@ -244,7 +244,7 @@ TEST(Screens, ErrorsAndEmptyListsTakeTheirPlaces) {
     // A backend's own failure points at the checker, as at start-up.
     EXPECT_TRUE(rowsFrom(w.term, 3,
                          {"  Traceback (most recent call last):", "  fake failure of --list-proposals",
-                          "  ombrel --check lists the details", "", "  Esc back · q cancel"}));
+                          "  ombrel --check lists the details", "", "  Esc back · q cancel · ? help"}));
     w.term.send("q");
     EXPECT_EQ(w.exitStatus(), 0);
     EXPECT_FALSE(exists(repo.path() + "/local"));
@@ -262,14 +262,14 @@ TEST(Screens, ErrorsAndEmptyListsTakeTheirPlaces) {
     ASSERT_TRUE(w.pressToStage("u", "Config backups"));
     ASSERT_TRUE(w.waitText("exit status 4"));
     EXPECT_TRUE(
-        rowsFrom(w.term, 3, {"  exit status 4", "  ombrel --check lists the details", "", "  Esc back · q cancel"}));
+        rowsFrom(w.term, 3, {"  exit status 4", "  ombrel --check lists the details", "", "  Esc back · q cancel · ? help"}));
     ASSERT_TRUE(w.pressToStage(keys::escape, "Final preview"));
     ASSERT_TRUE(w.waitText("Plan for the selection"));
     ASSERT_TRUE(w.pressToStage("p", "Pending config updates"));
     ASSERT_TRUE(w.waitText("No pending config updates."));
     EXPECT_TRUE(rowsFrom(w.term, 3,
                          {"  No pending config updates. Use e from the final preview to update configs.", "",
-                          "  Esc back · q cancel"}));
+                          "  Esc back · q cancel · ? help"}));
     w.term.send("q");
     EXPECT_EQ(w.exitStatus(), 0);
   }
@@ -288,7 +288,7 @@ TEST(Screens, LongProposalRowsAreCutToTheWidth) {
   EXPECT_TRUE(rowsFrom(w.term, 3,
                        {cut("  › [ ] a-very-long-proposal-identifier-for-the-editor", 37) + "…",
                         cut("    [ ] another-long-proposal-identifier-here", 37) + "…", "",
-                        "  ↑/↓ move · Enter preview diff", "  Esc back · q cancel"}));
+                        "  ↑/↓ move · Enter preview diff", "  Esc back · q cancel · ? help"}));
   EXPECT_EQ(w.term.screen().cell(3, 37).text, "…");
   EXPECT_EQ(w.term.screen().cell(3, 37).foreground, accent);
   EXPECT_EQ(w.term.screen().cell(4, 37).foreground, Colour::standardColour());
@@ -309,7 +309,7 @@ TEST(Screens, DeviceNameEntry) {
                                     "  Up to 48 lowercase letters, digits, hyphens or underscores.",
                                     "  Saves your selection locally. Existing names ask before replacement.",
                                     "",
-                                    "  Enter save · Esc back · Ctrl+C cancel",
+                                    "  Enter save · Esc back · Ctrl+C cancel · F1 help",
                                     error.empty() ? "" : "  " + error};
   };
   EXPECT_TRUE(headerIs(w.term, "Save device preset"));

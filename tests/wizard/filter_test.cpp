@@ -216,8 +216,8 @@ TEST(Filter, Screens) {
       "\x1b[38;2;157;143;217m  Ombrel\n\x1b[0m  Flatpaks and optional services  ·  stock\n\n";
   const std::string accent = "\x1b[38;2;157;143;217m";
   const std::string reset = "\x1b[0m";
-  const std::string hints = "  ↑/↓ move · Space select · Enter next · Esc back · q cancel\n";
-  const std::string typingHints = "  Enter keep filter · Esc clear filter · ↑/↓ move\n";
+  const std::string hints = "  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help\n";
+  const std::string typingHints = "  Enter keep filter · Esc clear filter · ↑/↓ move · F1 help\n";
   struct Case {
     const char* name;
     std::vector<tui::KeyEvent> keys;

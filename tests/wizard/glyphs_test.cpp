@@ -88,32 +88,32 @@ TEST(Glyphs, ScreensOfEveryKind) {
   const std::vector<Case> cases = {
       {"list: the tick and the mark keep their cells", list,
        header("Package sections") + "    [x] Alpha\n" + accent + "  > [ ] Beta" + reset +
-           "\n\n  Up/Down move | Space select | Enter next | Esc back | q cancel\n"},
+           "\n\n  Up/Down move | Space select | Enter next | / filter | Esc back | q cancel | ? help\n"},
       {"final preview", bare(stagePreview),
        header("Final preview") +
            "  \n\n  Up/Down scroll | Esc back | Enter save | n save device | r full restore\n"
            "  a configs | e update configs | i packages | f Flatpaks | v services\n"
-           "  b bootloader | p pending updates | u config backups | q cancel\n"},
+           "  b bootloader | p pending updates | u config backups | q cancel | ? help\n"},
       {"diff", diff,
-       header("Config update diff") + "  \x1b[31m--- a" + reset + "\n\n  Up/Down scroll | Esc back | Enter accept with confirmation | q cancel\n"},
+       header("Config update diff") + "  \x1b[31m--- a" + reset + "\n\n  Up/Down scroll | Esc back | Enter accept with confirmation | q cancel | ? help\n"},
       {"stale diff", stale,
        header("Config update diff") +
            "  \x1b[31m--- a" + reset + "\n\n  Target changed: update configs again to create a fresh proposal.\n"
-           "  Up/Down scroll | Esc back | q cancel\n"},
+           "  Up/Down scroll | Esc back | q cancel | ? help\n"},
       {"preview loading", loadingPreview, header("Final preview") + "  Preparing preview...\n"},
-      {"list loading", loadingList, header("Config backups") + "  Loading files...\n\n  Esc back | q cancel\n"},
+      {"list loading", loadingList, header("Config backups") + "  Loading files...\n\n  Esc back | q cancel | ? help\n"},
       {"nothing to list", emptyProposals,
        header("Pending config updates") +
-           "  No pending config updates. Use e from the final preview to update configs.\n\n  Esc back | q cancel\n"},
+           "  No pending config updates. Use e from the final preview to update configs.\n\n  Esc back | q cancel | ? help\n"},
       {"device name", name,
        header("Save device preset") +
            "  Name: pc_\n\n  Up to 48 lowercase letters, digits, hyphens or underscores.\n"
            "  Saves your selection locally. Existing names ask before replacement.\n\n"
-           "  Enter save | Esc back | Ctrl+C cancel\n  \n"},
+           "  Enter save | Esc back | Ctrl+C cancel | F1 help\n  \n"},
       // The tail takes three cells: 15 of the row ("  > [ ] kitty: ") and "...".
       {"proposal row cut with three dots", proposals,
        header("Pending config updates") + accent + "  > [ ] kitty: ..." + reset +
-           "\n\n  Up/Down move | Enter preview diff | Esc back | q cancel\n"},
+           "\n\n  Up/Down move\n  Enter preview diff\n  Esc back\n  q cancel | ? help\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,13 +132,13 @@ TEST(Glyphs, TextFromOutsideIsLeftAlone) {
 
   model failedList = bare(stageBackups);
   failedList.errorText = "Fehler — kein Zugriff…";
-  EXPECT_NE(View(failedList).find("  Fehler — kein Zugriff…\n\n  Esc back | q cancel\n"), std::string::npos);
+  EXPECT_NE(View(failedList).find("  Fehler — kein Zugriff…\n\n  Esc back | q cancel | ? help\n"), std::string::npos);
 
   model plan = bare(stagePreview);
   plan.preview = "→ step — one…";
   plan.errorText = "exit “2”";
   EXPECT_NE(View(plan).find("  → step — one…\n"), std::string::npos);
-  EXPECT_NE(View(plan).find("q cancel\n  exit “2”\n"), std::string::npos);
+  EXPECT_NE(View(plan).find("? help\n  exit “2”\n"), std::string::npos);
 }
 
 // With text of our own and ASCII data only, nothing on any screen of any

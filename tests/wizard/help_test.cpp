@@ -123,8 +123,8 @@ TEST(Help, AnyKeyClosesItWithoutActing) {
   EXPECT_TRUE(std::holds_alternative<tui::Quit>(cmd));
 }
 
-// Where "?" is text it opens no help: the device name (F1 does) and a filter
-// being typed.
+// Where "?" is text it opens no help: the device name and a filter being
+// typed, where F1 does (and the filter is still being typed after it).
 TEST(Help, QuestionMarkIsTextWhereTextIsTyped) {
   model name = atStage(stageDeviceName);
   name.deviceName = "pc";
@@ -134,6 +134,27 @@ TEST(Help, QuestionMarkIsTextWhereTextIsTyped) {
   const model after = Update(typing, key("?")).first;
   EXPECT_FALSE(after.help);
   EXPECT_EQ(after.filter.text, "?");
+  const model help = Update(after, key("f1")).first;
+  EXPECT_TRUE(help.help);
+  const model closed = Update(help, key("x")).first;
+  EXPECT_FALSE(closed.help);
+  EXPECT_TRUE(closed.filter.typing);
+  EXPECT_EQ(closed.filter.text, "?");
+}
+
+// A list that loads names the help in its hints, so the help opens while a
+// job loads (a preview's too), and the load goes on under it.
+TEST(Help, OpensWhileAJobLoads) {
+  for (Stage stage : {stageBackups, stagePreview}) {
+    SCOPED_TRACE(stage);
+    model m = atStage(stage, preset("stock", "stock"));
+    m.loading = true;
+    if (stage == stageBackups) EXPECT_NE(View(m).find("? help"), std::string::npos) << View(m);
+    auto [open, cmd] = Update(m, key("?"));
+    EXPECT_TRUE(open.help);
+    EXPECT_TRUE(open.loading);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(cmd));
+  }
 }
 
 // Hints wider than the screen break between hints, never inside one; those
@@ -164,6 +185,53 @@ TEST(Hints, BreakBetweenHints) {
   }
 }
 
+// "/ filter" shows where it costs the page no line: at 80 columns the list's
+// hints take one line with it; one column less, one line only without it; at
+// 50 they take two lines either way. The help's hint stays last throughout.
+TEST(Hints, TheFilterHintOnlyWhereThereIsRoom) {
+  model list = atStage(stageSections, preset("stock", "stock"));
+  list.rows = {{"a", "Alpha", false}, {"b", "Beta", false}};
+  struct Case {
+    int width;
+    std::string hints;
+  };
+  const Case cases[] = {
+      {80, "\n  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help\n"},
+      {79, "\n  ↑/↓ move · Space select · Enter next · Esc back · q cancel · ? help\n"},
+      {50, "\n  ↑/↓ move · Space select · Enter next · / filter\n  Esc back · q cancel · ? help\n"},
+      {30, "\n  ↑/↓ move · Space select\n  Enter next · / filter\n  Esc back · q cancel · ? help\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const footer laid = layoutFooter(sized(list, c.width, 24));
+    EXPECT_EQ(laid.hints, c.hints);
+  }
+  // No rows, nothing to filter: no filter's hint at any width.
+  list.rows.clear();
+  EXPECT_EQ(layoutFooter(sized(list, 100, 24)).hints,
+            "\n  ↑/↓ move · Space select · Enter next · Esc back · q cancel · ? help\n");
+}
+
+// Hints in ASCII break between hints as the others do, at their own " | ".
+TEST(Hints, AsciiHintsBreakToo) {
+  model list = atStage(stageSections, preset("stock", "stock"));
+  list.rows = {{"a", "Alpha", false}};
+  list.glyphs = Glyphs::ascii;
+  EXPECT_EQ(layoutFooter(sized(list, 40, 24)).hints,
+            "\n  Up/Down move | Space select\n  Enter next | / filter | Esc back\n  q cancel | ? help\n");
+}
+
+// With too little room, the last line keeps the help's own hint: F1 where "?"
+// is text.
+TEST(Hints, TheHelpHintThatStaysIsTheOneThatWorks) {
+  model typing = sized(atStage(stageSections, preset("stock", "stock")), 20, 7);
+  typing.rows = {{"a", "Alpha", false}};
+  typing = Update(typing, key("/")).first;
+  const std::string hints = layoutFooter(typing).hints;
+  EXPECT_TRUE(hints.ends_with("  F1 help\n")) << hints;
+  EXPECT_EQ(hints.find("? help"), std::string::npos) << hints;
+}
+
 // The list gives up the rows the broken hints take; when even a page of one
 // row leaves no room, the last line that shows ends with the help's hint.
 TEST(Hints, ThePageGivesUpRowsAndTheHelpHintStays) {
@@ -172,7 +240,7 @@ TEST(Hints, ThePageGivesUpRowsAndTheHelpHintStays) {
   for (int i = 0; i < 30; ++i) list.rows.push_back({"id" + std::to_string(i), "row " + std::to_string(i), false});
   EXPECT_EQ(pageRows(sized(list, 80, 24)), 14);
   EXPECT_EQ(pageRows(sized(list, 50, 24)), 13);
-  EXPECT_EQ(pageRows(sized(list, 8, 24)), 10);
+  EXPECT_EQ(pageRows(sized(list, 8, 24)), 9);
 
   model preview = sized(atStage(stagePreview, preset("stock", "stock")), 27, 15);
   preview.preview = "one\ntwo\nthree";

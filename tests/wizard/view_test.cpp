@@ -16,23 +16,30 @@ namespace {
 const std::string accent = "\x1b[38;2;157;143;217m";
 const std::string reset = "\x1b[0m";
 
-const std::string selectionHints = "\n  ↑/↓ move · Space select · Enter next · Esc back · q cancel\n";
-const std::string backupHints = "\n  ↑/↓ move · Enter preview backup · Esc back · q cancel\n";
-const std::string proposalHints = "\n  ↑/↓ move · Enter preview diff · Esc back · q cancel\n";
+const std::string selectionHints = "\n  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help\n";
+const std::string backupHints = "\n  ↑/↓ move · Enter preview backup · / filter · Esc back · q cancel · ? help\n";
+const std::string proposalHints = "\n  ↑/↓ move · Enter preview diff · / filter · Esc back · q cancel · ? help\n";
 const std::string finalPreviewHints =
     "\n  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
     "  a configs · e update configs · i packages · f Flatpaks · v services\n"
-    "  b bootloader · p pending updates · u config backups · q cancel\n";
-const std::string backupPreviewHints = "\n  ↑/↓ scroll · Esc back · Enter restore with confirmation · q cancel\n";
-const std::string diffHints = "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel\n";
+    "  b bootloader · p pending updates · u config backups · q cancel · ? help\n";
+const std::string backupPreviewHints = "\n  ↑/↓ scroll · Esc back · Enter restore with confirmation · q cancel · ? help\n";
+const std::string diffHints = "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel · ? help\n";
 const std::string staleHints =
     "\n  Target changed: update configs again to create a fresh proposal.\n"
-    "  ↑/↓ scroll · Esc back · q cancel\n";
-const std::string shortHints = "\n\n  Esc back · q cancel\n";
+    "  ↑/↓ scroll · Esc back · q cancel · ? help\n";
+const std::string shortHints = "\n\n  Esc back · q cancel · ? help\n";
 
 // Hints on a terminal narrower than their lines break between hints; how they
 // break is pinned by the hint layout's own tests.
 std::string hintsAt(const std::string& hints, int width) { return fitHints(hints, width); }
+
+// A list's hints without the filter's: with no rows to filter, and where the
+// filter's hint would cost a line of the page.
+std::string unfiltered(std::string hints) {
+  const std::string filter = " · / filter";
+  return hints.erase(hints.find(filter), filter.size());
+}
 
 std::string header(const std::string& title, const std::string& name = "laptop") {
   return "\x1b[38;2;157;143;217m  Ombrel\n\x1b[0m  " + title + "  ·  " + name + "\n\n";
@@ -164,7 +171,7 @@ TEST(View, DeviceNameEntry) {
   const std::string body =
       "  Up to 48 lowercase letters, digits, hyphens or underscores.\n"
       "  Saves your selection locally. Existing names ask before replacement.\n\n"
-      "  Enter save · Esc back · Ctrl+C cancel\n";
+      "  Enter save · Esc back · Ctrl+C cancel · F1 help\n";
   expectScreens({
       {"empty name, no error: ends with a line of two blanks", atStage(stageDeviceName),
        header("Save device preset") + "  Name: _\n\n" + body + "  \n"},
@@ -273,7 +280,7 @@ TEST(View, ListWindowFollowsTheCursor) {
       {"page of 5 at height 1", sized(at(long26, 0), 80, 1), title(1) + window(0, 4, 0) + selectionHints},
       {"fewer rows than the page", withRows(atStage(stageConfigs), 3, 1),
        header("Optional app configs") + window(0, 2, 1) + selectionHints},
-      {"no rows", atStage(stageConfigs), header("Optional app configs") + selectionHints},
+      {"no rows", atStage(stageConfigs), header("Optional app configs") + unfiltered(selectionHints)},
   });
 }
 
@@ -292,7 +299,7 @@ TEST(View, ListRowsAndHints) {
        header("Config backups") + window(0, 1, 1) + backupHints},
       {"backup rows are not cut on a narrow terminal",
        sized(withLabels(atStage(stageBackups), {{"b1", "2026-12-14 kitty, waybar, fuzzel", false}}, 0), 11, 28),
-       header("Config backups") + cursorRow("2026-12-14 kitty, waybar, fuzzel") + hintsAt(backupHints, 11)},
+       header("Config backups") + cursorRow("2026-12-14 kitty, waybar, fuzzel") + hintsAt(unfiltered(backupHints), 11)},
       {"proposals", withRows(atStage(stageProposals), 2, 0),
        header("Pending config updates") + window(0, 1, 0) + proposalHints},
   });
@@ -307,20 +314,20 @@ TEST(View, ProposalRowsCutToTheWidth) {
   expectScreens({
       {"width unknown: whole", proposals, title + plainRow(label) + cursorRow(label) + proposalHints},
       {"width 10: whole", sized(proposals, 10, 28),
-       title + plainRow(label) + cursorRow(label) + hintsAt(proposalHints, 10)},
+       title + plainRow(label) + cursorRow(label) + hintsAt(unfiltered(proposalHints), 10)},
       {"width 11: nine cells", sized(proposals, 11, 28),
-       title + "    [ ] …\n" + accent + "  › [ ] …" + reset + "\n" + hintsAt(proposalHints, 11)},
+       title + "    [ ] …\n" + accent + "  › [ ] …" + reset + "\n" + hintsAt(unfiltered(proposalHints), 11)},
       {"width 20: eighteen cells", sized(proposals, 20, 28),
-       title + "    [ ] kitty: Up…\n" + accent + "  › [ ] kitty: Up…" + reset + "\n" + hintsAt(proposalHints, 20)},
+       title + "    [ ] kitty: Up…\n" + accent + "  › [ ] kitty: Up…" + reset + "\n" + hintsAt(unfiltered(proposalHints), 20)},
       {"row that fits exactly is whole", sized(proposals, 48, 28),
        title + plainRow(label) + cursorRow(label) + hintsAt(proposalHints, 48)},
       {"one cell short", sized(proposals, 47, 28),
        title + "    [ ] kitty: Update kitty.conf from upstre…\n" + accent +
            "  › [ ] kitty: Update kitty.conf from upstre…" + reset + "\n" + hintsAt(proposalHints, 47)},
       {"a wide character that would pass the edge is dropped", sized(withLabels(atStage(stageProposals), wide, 0), 16, 28),
-       title + accent + "  › [ ] 日本…" + reset + "\n" + "    [ ] ab日本\n" + hintsAt(proposalHints, 16)},
+       title + accent + "  › [ ] 日本…" + reset + "\n" + "    [ ] ab日本\n" + hintsAt(unfiltered(proposalHints), 16)},
       {"wide characters are never split", sized(withLabels(atStage(stageProposals), wide, 1), 15, 28),
-       title + "    [ ] 日本…\n" + accent + "  › [ ] ab日…" + reset + "\n" + hintsAt(proposalHints, 15)},
+       title + "    [ ] 日本…\n" + accent + "  › [ ] ab日…" + reset + "\n" + hintsAt(unfiltered(proposalHints), 15)},
   });
 }
 
