@@ -5,15 +5,15 @@
 
 #include "text/text.hpp"
 #include "wizard/geometry.hpp"
+#include "wizard/layout.hpp"
 
 namespace wizard {
-namespace {
-
-}  // namespace
 
 std::string pagePosition(const model& m) {
   if (m.loading) return {};
-  const auto page = static_cast<std::size_t>(pageHeight(m));
+  // The page as the screen lays it out: hints broken onto more lines take
+  // their rows from it.
+  const auto page = static_cast<std::size_t>(pageRows(m));
   if (isPreviewStage(m.stage)) {
     const std::shared_ptr<const wrappedLines> lines = previewWrapped(m);
     const auto scroll = static_cast<std::size_t>(std::max(m.scroll, 0));

@@ -97,7 +97,8 @@ Rows join(std::initializer_list<Rows> parts) {
   return all;
 }
 
-const Rows listHints = {"", "  Up/Down move | Space select | Enter next | / filter | Esc back | q cancel | ? help"};
+// In ASCII the filter's hint would take the list's hints past 80 columns.
+const Rows listHints = {"", "  Up/Down move | Space select | Enter next | Esc back | q cancel | ? help"};
 const Rows previewHints = {"", "  Up/Down scroll | Esc back | Enter save | n save device | r full restore",
                            "  a configs | e update configs | i packages | f Flatpaks | v services",
                            "  b bootloader | p pending updates | u config backups | q cancel | ? help"};
@@ -159,7 +160,8 @@ TEST(Console, EveryStageInAsciiWithCharactersTheFontsHave) {
   w.term.send(keys::enter);
   ASSERT_TRUE(expect(join({header("Restore backup preview"),
                            {"  Restore plan for 2025-03-01-configs", "  would restore its files", "", "",
-                            "  Up/Down scroll | Esc back | Enter restore with confirmation | q cancel | ? help"}})));
+                            "  Up/Down scroll | Esc back | Enter restore with confirmation | q cancel",
+                            "  ? help"}})));
   // Back on a list, its listing loads again: Escape meanwhile would cancel it.
   w.term.send(keys::escape);
   ASSERT_TRUE(screenIs(w.term, backups));

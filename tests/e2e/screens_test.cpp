@@ -98,7 +98,7 @@ testing::AssertionResult rowsFrom(PtyProcess& term, int first, const std::vector
 const std::vector<std::string> listHintsAt40 = {"  ↑/↓ move · Space select · Enter next", "  Esc back · q cancel · ? help"};
 const std::vector<std::string> previewHintsAt40 = {
     "  ↑/↓ scroll · Esc back · Enter save", "  n save device · r full restore", "  a configs · e update configs",
-    "  i packages · f Flatpaks · v services", "  b bootloader · p pending updates", "  u config backups · q cancel"};
+    "  i packages · f Flatpaks · v services", "  b bootloader · p pending updates", "  u config backups · q cancel · ? help"};
 
 TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
   for (Size size : {Size{80, 24}, Size{40, 12}}) {
@@ -159,8 +159,9 @@ TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
                                "    [ ] Power profiles"})));
     ASSERT_TRUE(w.pressToStage(keys::enter, "Final preview"));
     ASSERT_TRUE(w.waitText("Plan for the selection"));
-    // At 40x12 the plan's 8 lines fill more than the page of 5.
-    EXPECT_TRUE(size.width == 80 ? headerIs(w.term, "Final preview") : headerIs(w.term, "Final preview", "1–5 of 8", 8));
+    // At 40x12 the plan's 8 lines fill more than the page, which keeps two
+    // lines beside the broken hints.
+    EXPECT_TRUE(size.width == 80 ? headerIs(w.term, "Final preview") : headerIs(w.term, "Final preview", "1–2 of 8", 8));
     EXPECT_EQ(w.term.screen().row(3), "  Plan for the selection");
     // The page of preview lines, then the lines of hints: three at 80
     // columns, six at 40, where the page keeps two lines.
@@ -412,8 +413,9 @@ TEST(Screens, WhereThePageStands) {
   };
   const std::vector<Case> cases = {
       {{100, 30}, right(100, "1–20 of 101", 11), right(100, "2–21 of 101", 11), "  Ombrel|"},
-      {{40, 12}, right(40, "1–5 of 101", 10), right(40, "2–6 of 101", 10), right(40, "row 1 of 11", 11)},
-      {{50, 15}, right(50, "1–5 of 101", 10), right(50, "2–6 of 101", 10), right(50, "row 1 of 11", 11)},
+      // The page the broken hints leave: two lines at 40x12, three at 50x15.
+      {{40, 12}, right(40, "1–2 of 101", 10), right(40, "2–3 of 101", 10), right(40, "row 1 of 11", 11)},
+      {{50, 15}, right(50, "1–3 of 101", 10), right(50, "2–4 of 101", 10), right(50, "row 1 of 11", 11)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(sizeName(c.size));

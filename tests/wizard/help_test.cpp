@@ -245,18 +245,20 @@ TEST(Hints, ThePageGivesUpRowsAndTheHelpHintStays) {
   model preview = sized(atStage(stagePreview, preset("stock", "stock")), 27, 15);
   preview.preview = "one\ntwo\nthree";
   EXPECT_EQ(pageRows(preview), 1);
-  EXPECT_EQ(View(preview), headerOf("Final preview") +
-                               "  one\n\n"
-                               "  ↑/↓ scroll · Esc back\n"
-                               "  Enter save\n"
-                               "  n save device\n"
-                               "  r full restore\n"
-                               "  a configs\n"
-                               "  e update configs\n"
-                               "  i packages · f Flatpaks\n"
-                               "  v services · b bootloader\n"
-                               "  p pending updates\n"
-                               "  ? help\n");
+  // The header says how little of the text the page shows.
+  EXPECT_EQ(View(preview), "\x1b[38;2;157;143;217m  Ombrel\x1b[0m         1–1 of 3\n"
+                           "\x1b[0m  Final preview  ·  stock\n\n"
+                           "  one\n\n"
+                           "  ↑/↓ scroll · Esc back\n"
+                           "  Enter save\n"
+                           "  n save device\n"
+                           "  r full restore\n"
+                           "  a configs\n"
+                           "  e update configs\n"
+                           "  i packages · f Flatpaks\n"
+                           "  v services · b bootloader\n"
+                           "  p pending updates\n"
+                           "  ? help\n");
   // Page keys move by the page shown.
   preview.preview = "1\n2\n3\n4\n5\n6";
   EXPECT_EQ(Update(preview, key("pgdown")).first.scroll, 1);

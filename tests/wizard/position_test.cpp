@@ -59,9 +59,11 @@ TEST(PagePosition, WhatItSays) {
       {"preview one line longer than its page", preview(numbered(11), 80, 20), "1–10 of 11"},
       {"preview scrolled", preview(numbered(30), 80, 20, 7), "8–17 of 30"},
       {"last page, short", preview(numbered(30), 80, 20, 25), "26–30 of 30"},
-      {"wrapped lines count", preview("one two three four five six seven eight nine ten", 14, 15), "1–5 of 6"},
+      // At 14 columns the hints break onto lines the page gives up: one line shows.
+      {"wrapped lines count", preview("one two three four five six seven eight nine ten", 14, 15), "1–1 of 6"},
       {"scrolled past the end", preview(numbered(3), 80, 20, 5), ""},
-      {"ASCII form of the dash", ascii, "3-12 of 30"},
+      // The ASCII hints are a line longer than 80 columns.
+      {"ASCII form of the dash", ascii, "3-11 of 30"},
       {"list that fits", list(stageSections, 10, 3, 20), ""},
       {"list longer than its page", list(stageSections, 11, 3, 20), "row 4 of 11"},
       {"backups", list(stageBackups, 30, 29, 20), "row 30 of 30"},
@@ -92,9 +94,9 @@ TEST(PagePosition, WhereItStands) {
       {"width not known yet: 80", list(stageSections, 30, 0, 28),
        name + "\x1b[0m" + std::string(59, ' ') + "row 1 of 30\n\x1b[0m  Package sections  ·  \n\n"},
       {"just room for two blanks", preview(numbered(30), 21, 15),
-       name + "\x1b[0m" + std::string(2, ' ') + "1–5 of 30\n\x1b[0m  Restore backup preview  ·  \n\n"},
+       name + "\x1b[0m" + std::string(2, ' ') + "1–2 of 30\n\x1b[0m  Restore backup preview  ·  \n\n"},
       {"narrower: the empty line", preview(numbered(30), 20, 15),
-       name + "\n\x1b[0m  Restore backup preview  ·  \n  1–5 of 30\n"},
+       name + "\n\x1b[0m  Restore backup preview  ·  \n  1–2 of 30\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
