@@ -4,6 +4,8 @@
 // when the loop has ended posts into it harmlessly.
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "base/descriptor.hpp"
@@ -39,6 +41,22 @@ class Mailbox {
     wakeup_.notify();
   }
 
+  // From a job thread whose job threw: keeps the first such text and wakes
+  // the loop, which ends on it.
+  void fail(std::string what) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::move(what);
+    }
+    wakeup_.notify();
+  }
+
+  // On the loop: what the first job that threw said, if one did.
+  std::optional<std::string> failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+  }
+
   // On the loop: everything posted so far, oldest first.
   std::deque<Msg> take() {
     wakeup_.drain();
@@ -52,6 +70,7 @@ class Mailbox {
   Wakeup wakeup_;
   std::mutex mutex_;
   std::deque<Msg> messages_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace tui::detail

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -46,7 +47,17 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
     if (std::holds_alternative<Quit>(command)) {
       quit = true;
     } else if (auto* job = std::get_if<Job<Msg>>(&command); job != nullptr && *job) {
-      std::thread([job = std::move(*job), mailbox]() { mailbox->post(job()); }).detach();
+      // A job that throws ends the loop as the loop's own exceptions do, with
+      // the terminal given back, rather than ending the process on its thread.
+      std::thread([job = std::move(*job), mailbox]() {
+        try {
+          mailbox->post(job());
+        } catch (const std::exception& e) {
+          mailbox->fail(e.what());
+        } catch (...) {
+          mailbox->fail("unknown failure");
+        }
+      }).detach();
     }
   };
   // The model is moved through `update`, never copied. Drawing waits until
@@ -88,6 +99,10 @@ base::Result<Model> run(const Program<Model, Msg>& program, Model initial, const
       for (KeyEvent& key : in.keys) deliver(Msg(std::move(key)));
       if (in.woken) {
         for (Msg& message : mailbox->take()) deliver(std::move(message));
+        if (std::optional<std::string> thrown = mailbox->failure()) {
+          failure = base::Error{"terminal UI: a background job failed: " + *thrown};
+          break;
+        }
       }
       draw();
     }

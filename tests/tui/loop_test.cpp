@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <variant>
@@ -188,6 +190,37 @@ TEST(Loop, DescriptorsThatAreNoTerminalAreAnError) {
   char byte;
   EXPECT_EQ(::read(fds[0], &byte, 1), 0) << "something was written to the pipe";
   ::close(fds[0]);
+}
+
+// A job that throws on its thread ends the loop with its text, the terminal's
+// settings as they were, the stop hook run and the program still alive.
+TEST(Loop, AJobThatThrowsEndsTheLoopWithItsText) {
+  PtyPair pty(80, 24);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &before), 0);
+  int stops = 0;
+  tui::Program<int, Msg> program;
+  program.init = [](const int&) {
+    return tui::Command<Msg>{tui::Job<Msg>{[]() -> Msg { throw std::runtime_error("catalogue exploded"); }}};
+  };
+  program.update = [](int model, Msg) -> std::pair<int, tui::Command<Msg>> { return {model + 1, {}}; };
+  program.view = [](const int&) { return std::string("waiting"); };
+  tui::Options options;
+  options.input = pty.slave;
+  options.output = pty.slave;
+  options.onStop = [&] { ++stops; };
+  base::Result<int> result = [&] {
+    Typist typist(pty.master, "");
+    return tui::run(program, 0, options);
+  }();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().text, "terminal UI: a background job failed: catalogue exploded");
+  EXPECT_EQ(stops, 1);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(pty.slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
 }  // namespace
