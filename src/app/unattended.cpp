@@ -93,6 +93,17 @@ std::string workflowList() {
 
 int runUnattended(wizard::model start, const Invocation& invocation, const Launch& launch,
                   std::FILE* out, std::FILE* err) {
+  // What the final preview has no key for, the command line does not run either.
+  if (invocation.request != Request::plan) {
+    const wizard::Action* action = wizard::actionRunAs(invocation.workflow);
+    if (action && !wizard::workflowOffered(start.catalog, action->workflow)) {
+      const std::string_view what = action->workflow == wizard::Workflow::flatpaks   ? "Flatpaks"
+                                    : action->workflow == wizard::Workflow::services ? "services"
+                                                                                     : "bootloaders";
+      return fail(err, "Nothing to run for '--run " + invocation.workflow + "': the repository's catalogue offers no " +
+                           std::string(what) + ", and the final preview has no key for it either");
+    }
+  }
   if (!invocation.device.empty()) {
     if (!chooseRow(start, wizard::RowKind::device, invocation.device)) {
       return fail(err, unknownDevice(start.catalog, invocation.device));

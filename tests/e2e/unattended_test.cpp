@@ -324,7 +324,12 @@ TEST(Unattended, FailuresSaveNothingAndRunNoStep) {
     std::string err;  // with "<saved>" for the saved selection's path
     bool planRuns;    // whether the plan was asked for
     std::string devices = "";  // E2E_DEVICES in place of the usual two; empty: those
+    std::string catalog = "";  // E2E_CATALOG
   };
+  // Declares its offers: one preset, and neither services nor bootloaders.
+  const std::string declaring =
+      R"({"offers": {"version": 1, "presets": [{"id": "desk", "label": "Desk",)"
+      R"( "selection": {"profile": "desk", "groups": ["base"]}}]}})";
   const Case cases[] = {
       {"unknown workflow", saved, {"--run", "reboot"}, "", 2,
        "ombrel: unknown workflow 'reboot' for '--run'; the workflows are restore, configs, update-configs, "
@@ -361,12 +366,21 @@ TEST(Unattended, FailuresSaveNothingAndRunNoStep) {
        true},
       {"the plan fails for --plan", saved, {"--plan"}, "--plan=quiet-5", 1, "Cannot make the plan: exit status 5\n",
        true},
+      {"a workflow the declared offers leave out", "", {"--run", "bootloader", "--preset", "desk"}, "", 1,
+       "Nothing to run for '--run bootloader': the repository's catalogue offers no bootloaders, and the final "
+       "preview has no key for it either\n",
+       false, "", declaring},
+      {"services left out too", "", {"--run", "services", "--preset", "desk"}, "", 1,
+       "Nothing to run for '--run services': the repository's catalogue offers no services, and the final "
+       "preview has no key for it either\n",
+       false, "", declaring},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scene scene(c.selection);
     if (!c.fail.empty()) scene.repo.set("E2E_FAIL", c.fail);
     if (!c.devices.empty()) scene.repo.set("E2E_DEVICES", c.devices);
+    if (!c.catalog.empty()) scene.repo.set("E2E_CATALOG", c.catalog);
     const Ran ran = run(scene.repo, c.args);
     EXPECT_EQ(ran.status, c.status);
     EXPECT_EQ(ran.out, "");
