@@ -25,6 +25,14 @@ namespace {
 constexpr std::string_view accent = "\x1b[38;2;157;143;217m";
 constexpr std::string_view reset = "\x1b[0m";
 
+// Text from outside that stands on one line of the screen (a title, a label,
+// a name): a line break in it would push every line below it down.
+void appendOneLine(std::string& out, std::string_view text) {
+  const std::size_t from = out.size();
+  out.append(text);
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\n', ' ');
+}
+
 void appendHeader(const model& m, std::string& out) {
   out.append(accent).append(programTitle);
   // Where the page is, right of the name, or on the empty line when the
@@ -33,9 +41,11 @@ void appendHeader(const model& m, std::string& out) {
   const int padding = position.empty() ? -1 : positionPadding(position, static_cast<int>(programTitle.size()), m.width);
   if (padding >= 0) out.append(reset).append(static_cast<std::size_t>(padding), ' ').append(position);
   out.append("\n").append(reset);
-  out.append("  ").append(titleOf(m));
+  out.append("  ");
+  appendOneLine(out, titleOf(m));
   appendOwn(out, "  ·  ", m.glyphs);
-  out.append(m.selection.Name).append("\n");
+  appendOneLine(out, m.selection.Name);
+  out.append("\n");
   if (padding < 0 && !position.empty()) out.append("  ").append(position);
   out.append("\n");
 }
@@ -211,7 +221,8 @@ void appendList(const model& m, std::string& out) {
     line.assign("  ");
     appendOwn(line, atCursor ? "› " : "  ", m.glyphs);
     appendOwn(line, r.checked ? "[✓]" : "[ ]", m.glyphs);
-    line.append(" ").append(r.label);
+    line.append(" ");
+    appendOneLine(line, r.label);
     if (cut) line = text::truncate(line, m.width - 2, ownText("…", m.glyphs));
     if (atCursor) {
       out.append(accent).append(line).append(reset);

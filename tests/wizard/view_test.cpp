@@ -165,6 +165,17 @@ TEST(View, HeaderNamesTheStageAndTheSelection) {
   }
 }
 
+// A line break in a declared title, a saved name or a row's label stays on
+// its line of the screen: nothing below it moves down.
+TEST(View, TextFromOutsideKeepsToItsLine) {
+  model m = withLabels(atStage(stagePreset), {{"a", "two\nlines", false}}, 0);
+  m.catalog.Offers = records::offers{};
+  m.catalog.Offers->Titles = records::offeredTitles{};
+  m.catalog.Offers->Titles->Preset = "My\npresets";
+  m.selection.Name = "desk\ntop";
+  EXPECT_EQ(View(m), header("My presets", "desk top") + cursorRow("two lines") + selectionHints);
+}
+
 TEST(View, DeviceNameEntry) {
   model typing = atStage(stageDeviceName);
   typing.deviceName = "work-pc";
