@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "tui/sgr.hpp"
+
 namespace tui::detail {
 namespace {
 
@@ -11,16 +13,6 @@ int number(std::string_view s, int otherwise = 0) {
   if (s.empty()) return otherwise;
   std::from_chars(s.data(), s.data() + s.size(), value);
   return value;
-}
-
-std::vector<std::string_view> split(std::string_view s, char by) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = s.find(by, start);
-    parts.push_back(s.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
 }
 
 std::uint32_t rgb(int red, int green, int blue) {
@@ -80,21 +72,13 @@ std::string additions(const Style& from, const Style& to) {
 }  // namespace
 
 void applySgr(Style& style, std::string_view parameters) {
-  const std::vector<std::string_view> tokens = split(parameters, ';');
+  const std::vector<std::string_view> tokens = sgrTokens(parameters);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const std::string_view token = tokens[i];
     const std::size_t colon = token.find(':');
     const int code = number(token.substr(0, colon));
     if (code == 38 || code == 48) {
-      std::vector<std::string_view> fields;
-      if (colon != std::string_view::npos) {
-        fields = split(token.substr(colon + 1), ':');
-      } else {
-        const std::size_t want = i + 1 < tokens.size() && tokens[i + 1] == "2" ? 4 : 2;
-        for (std::size_t k = 1; k <= want && i + k < tokens.size(); ++k) fields.push_back(tokens[i + k]);
-        i += fields.size();
-      }
-      (code == 38 ? style.foreground : style.background) = extended(fields);
+      (code == 38 ? style.foreground : style.background) = extended(colourFields(tokens, i));
       continue;
     }
     switch (code) {

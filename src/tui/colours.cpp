@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tui/sgr.hpp"
+
 namespace tui {
 namespace {
 
@@ -67,16 +69,6 @@ int number(std::string_view s) {
   return std::min(std::max(value, 0), 255);
 }
 
-std::vector<std::string_view> split(std::string_view s, char by) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = s.find(by, start);
-    parts.push_back(s.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
-}
-
 int normalShade(int basic, bool foreground);
 
 // One colour in the form `depth` shows, for the foreground (38) or the
@@ -107,7 +99,7 @@ int normalShade(int basic, bool foreground) {
 // Both the semicolon form (38;2;r;g;b, 38;5;n) and the colon form
 // (38:2::r:g:b, 38:2:r:g:b, 38:5:n) are read.
 std::string convert(std::string_view params, ColourDepth depth) {
-  const std::vector<std::string_view> tokens = split(params, ';');
+  const std::vector<std::string_view> tokens = detail::sgrTokens(params);
   std::string out;
   auto add = [&out](std::string_view piece) {
     if (!out.empty()) out += ';';
@@ -127,15 +119,7 @@ std::string convert(std::string_view params, ColourDepth depth) {
       continue;
     }
     const bool foreground = t[0] == '3';
-    std::vector<std::string_view> fields;
-    if (t.size() > 2) {
-      fields = split(t.substr(3), ':');
-    } else {
-      // Semicolon form: the kind, then three or one numbers.
-      const std::size_t want = i + 1 < tokens.size() && tokens[i + 1] == "2" ? 4 : 2;
-      for (std::size_t k = 1; k <= want && i + k < tokens.size(); ++k) fields.push_back(tokens[i + k]);
-      i += fields.size();
-    }
+    const std::vector<std::string_view> fields = detail::colourFields(tokens, i);
     if (fields.size() >= 4 && fields[0] == "2") {
       const std::size_t n = fields.size();
       add(colour(foreground, {number(fields[n - 3]), number(fields[n - 2]), number(fields[n - 1])}, -1, depth));

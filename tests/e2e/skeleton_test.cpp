@@ -155,7 +155,6 @@ TEST(Skeleton, EveryWorkflowRunsToItsSummary) {
       {"packages", "packages", {"--install-packages"}},
       {"flatpaks", "flatpaks", {"--install-flatpaks"}},
       {"services", "services", {"--enable-services", "--enable-services"}},
-      {"bootloader", "boot", {"--deploy-bootloader"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.workflow);
@@ -187,6 +186,21 @@ TEST(Skeleton, EveryWorkflowRunsToItsSummary) {
     EXPECT_NE(saved.find("\"name\": \"office\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"profile\": \"desk\""), std::string::npos) << saved;
   }
+}
+
+// The skeleton offers no bootloader: the final preview has no key for its
+// workflow, and the command line refuses it before anything runs.
+TEST(Skeleton, TheWorkflowItOffersNothingForIsNotRun) {
+  const SkeletonCopy copy;
+  copy.saveDevice("office");
+  const std::string before = testsupport::readFile(copy.selectionPath()).value_or("");
+  const Ran ran = copy.ombrel({"--run", "bootloader", "--device", "office"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err,
+            "Nothing to run for '--run bootloader': the repository's catalogue offers no bootloaders, and the final "
+            "preview has no key for it either\n");
+  EXPECT_EQ(testsupport::readFile(copy.selectionPath()).value_or(""), before);
 }
 
 // A selection saved from one of the skeleton's own presets is the one --run

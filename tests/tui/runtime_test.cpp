@@ -148,7 +148,8 @@ TEST(Runtime, CrashesAndFailuresGiveTheTerminalBack) {
       {"abort inside the program", "z", 0, SIGABRT, 0},
       {"segmentation fault signal", "", SIGSEGV, SIGSEGV, 0},
       {"exception in update", "x", 0, 0, 1},
-      {"exception in a job thread", "t", 0, SIGABRT, 0},
+      // Caught on its thread: the loop ends with its text, as for update.
+      {"exception in a job thread", "t", 0, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
