@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/queries.hpp"
+#include "app/run_list.hpp"
 #include "backend/backend.hpp"
 #include "wizard/update.hpp"
 #include "wizard/view.hpp"
@@ -49,6 +50,21 @@ Job jobFor(wizard::proposalsQuery query, const std::string& repo, Switch cancel)
   return [repo, job = query.job, cancel]() -> wizard::Msg {
     ListAnswer<records::proposalChoice> answer = proposalsOf(repo, cancel->fd());
     return wizard::proposalsMsg{std::move(answer.choices), std::move(answer.err), job};
+  };
+}
+
+// The runs are read from the repository's own folder, not asked of the
+// backend: there is nothing to cancel, and a cancelled job's answer is dropped.
+Job jobFor(wizard::runsQuery query, const std::string& repo, Switch) {
+  return [repo, job = query.job]() -> wizard::Msg {
+    RunsAnswer answer = pastRuns(repo);
+    return wizard::runsMsg{std::move(answer.runs), std::move(answer.err), job};
+  };
+}
+
+Job jobFor(wizard::transcriptQuery query, const std::string& repo, Switch) {
+  return [repo, id = std::move(query.runID), job = query.job]() -> wizard::Msg {
+    return previewOf(transcriptOf(repo, id), job);
   };
 }
 

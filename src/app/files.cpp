@@ -21,7 +21,12 @@ base::Error systemError(std::string_view what, const std::string& path, int err)
 
 }  // namespace
 
-base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
+namespace {
+
+// At most `limit` bytes from the start of the regular file at `path`;
+// `whole` says whether that was all of it. With `wholeOnly`, a file past the
+// limit is a failure, found before its bytes are read where its size shows it.
+base::Result<FileStart> readStart(const std::string& path, std::size_t limit, bool wholeOnly) {
   const auto notRegular = [&path] { return base::Error{"read " + path + ": not a regular file"}; };
   const auto tooLarge = [&path, limit] {
     return base::Error{"read " + path + ": larger than " + std::to_string(limit) + " bytes"};
@@ -37,9 +42,12 @@ base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
   if (!file.valid()) return systemError("open", path, errno);
   if (::fstat(file.get(), &st) != 0) return systemError("read", path, errno);
   if (!S_ISREG(st.st_mode)) return notRegular();
-  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return tooLarge();
-  std::string content;
-  content.reserve(static_cast<std::size_t>(st.st_size));
+  if (st.st_size < 0) return tooLarge();
+  const bool larger = static_cast<std::uintmax_t>(st.st_size) > limit;
+  if (wholeOnly && larger) return tooLarge();
+  FileStart start;
+  std::string& content = start.content;
+  content.reserve(larger ? limit : static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     // One byte past the limit tells a file that grew meanwhile.
@@ -51,9 +59,26 @@ base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
     }
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
-    if (content.size() > limit) return tooLarge();
+    if (content.size() > limit) {
+      if (wholeOnly) return tooLarge();
+      content.resize(limit);
+      start.whole = false;
+      break;
+    }
   }
-  return content;
+  return start;
+}
+
+}  // namespace
+
+base::Result<std::string> readFile(const std::string& path, std::size_t limit) {
+  base::Result<FileStart> start = readStart(path, limit, true);
+  if (!start) return start.error();
+  return std::move(start.value().content);
+}
+
+base::Result<FileStart> readFileStart(const std::string& path, std::size_t limit) {
+  return readStart(path, limit, false);
 }
 
 base::Status makeDirectories(const std::string& dir, std::optional<Owner> owner) {

@@ -16,6 +16,15 @@ namespace app {
 // holds more than `limit` bytes. Nothing else is opened, and no read blocks.
 base::Result<std::string> readFile(const std::string& path, std::size_t limit);
 
+// The first `limit` bytes of the regular file at `path`, as readFile reads
+// them, and whether they are the whole file: a file past the limit is no
+// failure here.
+struct FileStart {
+  std::string content;
+  bool whole = true;
+};
+base::Result<FileStart> readFileStart(const std::string& path, std::size_t limit);
+
 // The user and group that files saved for someone else belong to (root saving
 // in a user's repository); changing owners needs root.
 struct Owner {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "base/errno_text.hpp"
 #include "records/json.hpp"
 
 namespace app {
@@ -29,10 +30,15 @@ std::string runsFolder() { return "local/ombrel/runs"; }
 std::string transcriptPath(const std::string& runID) { return runsFolder() + "/" + runID + ".log"; }
 std::string recordPath(const std::string& runID) { return runsFolder() + "/" + runID + ".json"; }
 
-std::vector<std::string> runIDs(const std::string& repo) {
+base::Result<std::vector<std::string>> readRunIDs(const std::string& repo) {
   std::vector<std::string> ids;
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(joined(repo, runsFolder()).c_str()), ::closedir);
-  if (!dir) return ids;
+  const std::string folder = joined(repo, runsFolder());
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) {
+    // No folder yet: no run has been kept.
+    if (errno == ENOENT) return ids;
+    return base::Error{"Cannot read " + runsFolder() + ": " + base::errnoText(errno)};
+  }
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name.size() <= kRecordEnd.size() || !name.ends_with(kRecordEnd)) continue;
@@ -41,6 +47,11 @@ std::vector<std::string> runIDs(const std::string& repo) {
   }
   std::sort(ids.begin(), ids.end());
   return ids;
+}
+
+std::vector<std::string> runIDs(const std::string& repo) {
+  base::Result<std::vector<std::string>> ids = readRunIDs(repo);
+  return ids ? std::move(ids.value()) : std::vector<std::string>{};
 }
 
 base::Result<records::run> readRun(const std::string& repo, const std::string& runID) {

@@ -23,6 +23,8 @@ std::string recordPath(const std::string& runID);
 // The ids of the runs in `repo` that have a record, oldest first (run ids
 // sort by their time).
 std::vector<std::string> runIDs(const std::string& repo);
+// The same, or why the folder cannot be read; no folder is no run.
+base::Result<std::vector<std::string>> readRunIDs(const std::string& repo);
 
 // Reads a run's record.
 base::Result<records::run> readRun(const std::string& repo, const std::string& runID);

@@ -220,20 +220,32 @@ Cmd listOpen(model& m) {
     m.stage = stageBackupPreview;
     return startJob(m, std::move(origin), backupPlanQuery{m.backupID});
   }
+  if (m.stage == stageRuns) {
+    // A run whose record is unreadable may still have its transcript.
+    m.stage = stageRunTranscript;
+    return startJob(m, std::move(origin), transcriptQuery{m.rows[at].id});
+  }
   m.proposalID = m.rows[at].id;
   m.proposalStatus = at < m.proposals.size() ? m.proposals[at].Status : std::string();
   m.stage = stageProposalDiff;
   return startJob(m, std::move(origin), proposalDiffQuery{m.proposalID});
 }
 
+// Loads the list of the current stage, one of the list stages.
+Cmd loadList(model& m, jobOrigin origin) {
+  if (m.stage == stageBackups) return startJob(m, std::move(origin), backupsQuery{});
+  if (m.stage == stageRuns) return startJob(m, std::move(origin), runsQuery{});
+  return startJob(m, std::move(origin), proposalsQuery{});
+}
+
 Cmd previewBack(model& m) {
-  // From a restore plan or a diff back to its list, which loads anew.
+  // From a restore plan, a diff or a transcript back to its list, which
+  // loads anew.
   std::optional<jobOrigin> origin;
   if (m.stage != stagePreview) origin = originOf(m);
   m.stage = *backStage(m.stage);
   prepare(m);
-  if (m.stage == stageBackups) return startJob(m, std::move(*origin), backupsQuery{});
-  if (m.stage == stageProposals) return startJob(m, std::move(*origin), proposalsQuery{});
+  if (isListStage(m.stage)) return loadList(m, std::move(*origin));
   return {};
 }
 
@@ -241,8 +253,7 @@ Cmd previewTo(model& m, Stage list) {
   jobOrigin origin = originOf(m);
   m.stage = list;
   prepare(m);
-  if (list == stageBackups) return startJob(m, std::move(origin), backupsQuery{});
-  return startJob(m, std::move(origin), proposalsQuery{});
+  return loadList(m, std::move(origin));
 }
 
 Cmd request(model& m, const tui::KeyEvent& key) {
@@ -331,6 +342,7 @@ Cmd saveDevice(model& m, const tui::KeyEvent&) {
 }
 Cmd pending(model& m, const tui::KeyEvent&) { return previewTo(m, stageProposals); }
 Cmd backups(model& m, const tui::KeyEvent&) { return previewTo(m, stageBackups); }
+Cmd pastRuns(model& m, const tui::KeyEvent&) { return previewTo(m, stageRuns); }
 Cmd startFilter(model& m, const tui::KeyEvent&) {
   // Nothing to filter: a list in its message's place would take the typed
   // keys unseen.
@@ -392,15 +404,18 @@ const KeyBinding bindings[] = {
     {stagesOf({stageFlatpaks}), "Enter", "show the final preview", {enterKey}, next},
     {stagesOf({stageBackups}), "Enter", "preview restoring the backup", {enterKey}, listEnter},
     {stagesOf({stageProposals}), "Enter", "show the update's diff", {enterKey}, listEnter},
+    {stagesOf({stageRuns}), "Enter", "show the run's transcript", {enterKey}, listEnter},
     {stagesOf({stageSections, stageConfigs, stageKernel, stageFlatpaks}), "Esc", "previous stage", {escapeKey}, choiceEsc},
     {listStages, "Esc", "back to the final preview", {escapeKey}, listEsc},
     {stagesOf({stagePreview}), "Esc", "back to the choices", {escapeKey}, previewEsc},
     {stagesOf({stageBackupPreview}), "Esc", "back to the config backups", {escapeKey}, previewEsc},
     {stagesOf({stageProposalDiff}), "Esc", "back to the pending updates", {escapeKey}, previewEsc},
+    {stagesOf({stageRunTranscript}), "Esc", "back to the past runs", {escapeKey}, previewEsc},
     {rowStages, "/", "filter the rows", {character('/')}, startFilter},
     {stagesOf({stagePreview}), "n", "save as a device preset", {character('n')}, saveDevice},
     {stagesOf({stagePreview}), "p", "pending config updates", {character('p')}, pending},
     {stagesOf({stagePreview}), "u", "config backups", {character('u')}, backups},
+    {stagesOf({stagePreview}), "l", "past runs of this repository, newest first", {character('l')}, pastRuns},
     {previewStages, "", "", {}, request, false, Takes::requests},
     {nameStage, "a-z 0-9 - _", "type the name", {}, typeName, false, Takes::text},
     // Alt plays no part in editing the name, as it plays none in typing it.

@@ -11,7 +11,7 @@
 namespace wizard {
 
 std::string_view stageTitle(Stage stage) {
-  static constexpr std::array<std::string_view, 11> titles = {
+  static constexpr std::array<std::string_view, stageCount> titles = {
       "Preset",
       "Package sections",
       "Optional app configs",
@@ -23,6 +23,8 @@ std::string_view stageTitle(Stage stage) {
       "Pending config updates",
       "Config update diff",
       "Save device preset",
+      "Past runs",
+      "Run transcript",
   };
   return titles[static_cast<std::size_t>(stage)];
 }

@@ -21,9 +21,11 @@ enum Stage : int {
   stageProposals = 8,
   stageProposalDiff = 9,
   stageDeviceName = 10,
+  stageRuns = 11,
+  stageRunTranscript = 12,
 };
 
-inline constexpr int stageCount = 11;
+inline constexpr int stageCount = 13;
 
 // The header title of `stage`.
 std::string_view stageTitle(Stage stage);
@@ -40,13 +42,16 @@ constexpr bool holds(StageSet set, Stage stage) { return (set >> stage) & 1u; }
 // The five choice stages, where the selection is composed.
 inline constexpr StageSet choiceStages =
     stagesOf({stagePreset, stageSections, stageConfigs, stageKernel, stageFlatpaks});
-// The lists the backend gives: the config backups and the pending updates.
-// They load with a job, and may show an error in place of their rows.
-inline constexpr StageSet listStages = stagesOf({stageBackups, stageProposals});
+// The lists that load with a job: the config backups and the pending updates,
+// which the backend gives, and the past runs, which the repository keeps.
+// They may show an error in place of their rows.
+inline constexpr StageSet listStages = stagesOf({stageBackups, stageProposals, stageRuns});
 // The stages whose body is rows under a cursor, which a filter can narrow.
 inline constexpr StageSet rowStages = choiceStages | listStages;
-// The stages whose body is a text that scrolls: the plan, a restore plan, a diff.
-inline constexpr StageSet previewStages = stagesOf({stagePreview, stageBackupPreview, stageProposalDiff});
+// The stages whose body is a text that scrolls: the plan, a restore plan, a
+// diff, a run's transcript.
+inline constexpr StageSet previewStages =
+    stagesOf({stagePreview, stageBackupPreview, stageProposalDiff, stageRunTranscript});
 
 constexpr bool isChoiceStage(Stage stage) { return holds(choiceStages, stage); }
 constexpr bool isListStage(Stage stage) { return holds(listStages, stage); }
@@ -80,6 +85,8 @@ constexpr std::optional<Stage> backStage(Stage stage) {
     case stageProposals: return stagePreview;
     case stageProposalDiff: return stageProposals;
     case stageDeviceName: return stagePreview;
+    case stageRuns: return stagePreview;
+    case stageRunTranscript: return stageRuns;
   }
   return std::nullopt;
 }

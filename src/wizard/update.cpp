@@ -2,9 +2,12 @@
 // the folding of job results.
 #include "wizard/update.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "text/text.hpp"
 #include "wizard/keys.hpp"
 
 namespace wizard {
@@ -68,6 +71,44 @@ void fold(model& m, proposalsMsg& msg) {
   m.proposals = std::move(msg.choices);
 }
 
+// A run's row: when it started, its workflow, its outcome and how long it
+// took, in columns as wide as the longest of each, so that the rows line up.
+// A run whose record cannot be read says so after its time.
+struct runColumns {
+  int when = 0, workflow = 0, outcome = 0;
+};
+
+runColumns columnsOf(const std::vector<runChoice>& runs) {
+  runColumns widths;
+  for (const runChoice& r : runs) {
+    widths.when = std::max(widths.when, text::width(r.when));
+    if (!r.readable) continue;
+    widths.workflow = std::max(widths.workflow, text::width(r.workflow));
+    widths.outcome = std::max(widths.outcome, text::width(r.outcome));
+  }
+  return widths;
+}
+
+void appendPadded(std::string& out, std::string_view cell, int width) {
+  out.append(cell).append(static_cast<std::size_t>(std::max(width - text::width(cell), 0)), ' ');
+}
+
+std::string runLabel(const runChoice& r, const runColumns& widths) {
+  std::string label;
+  appendPadded(label, r.when, widths.when);
+  label.append("  ");
+  if (!r.readable) return label.append("record unreadable");
+  appendPadded(label, r.workflow, widths.workflow);
+  label.append("  ");
+  appendPadded(label, r.outcome, widths.outcome);
+  return label.append("  ").append(r.duration);
+}
+
+void fold(model& m, runsMsg& msg) {
+  const runColumns widths = columnsOf(msg.choices);
+  foldList(m, msg, [&widths](const runChoice& r) { return row{r.id, runLabel(r, widths), false}; });
+}
+
 }  // namespace
 
 Cmd Init(const model&) { return {}; }
@@ -84,6 +125,8 @@ std::pair<model, Cmd> Update(model m, Msg msg) {
     if (awaited(m, backups->job)) fold(m, *backups);
   } else if (auto* proposals = std::get_if<proposalsMsg>(&msg)) {
     if (awaited(m, proposals->job)) fold(m, *proposals);
+  } else if (auto* runs = std::get_if<runsMsg>(&msg)) {
+    if (awaited(m, runs->job)) fold(m, *runs);
   }
   return {std::move(m), std::move(cmd)};
 }

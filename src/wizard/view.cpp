@@ -68,7 +68,7 @@ void appendDeviceName(const model& m, std::string& out) {
 std::string_view finalPreviewHints(const model& m) {
   static constexpr std::string_view every =
       "\n  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
-      "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+      "  a configs · e update configs · i packages · f Flatpaks · v services · l runs\n"
       "  b bootloader · p pending updates · u config backups · q cancel · ? help\n";
   struct Optional {
     Workflow workflow;
@@ -104,6 +104,8 @@ std::string_view previewHints(const model& m) {
                "  ↑/↓ scroll · Esc back · q cancel · ? help\n";
       }
       return "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel · ? help\n";
+    case stageRunTranscript:
+      return "\n  ↑/↓ scroll · Esc back · q cancel · ? help\n";
     default:
       return finalPreviewHints(m);
   }
@@ -156,6 +158,8 @@ void appendNothingToList(const model& m, std::string& out) {
     message = "Loading files…";
   } else if (m.stage == stageProposals) {
     message = "No pending config updates. Use e from the final preview to update configs.";
+  } else if (m.stage == stageRuns) {
+    message = "No runs yet. Each workflow run leaves its transcript here to read.";
   } else {
     message = "No config backups yet. Backups are created when existing configs are replaced.";
   }
@@ -170,17 +174,18 @@ void appendNothingToList(const model& m, std::string& out) {
 
 // A list's hints; the filter's only where there are rows to filter.
 std::string_view listHints(const model& m) {
-  static constexpr std::array<std::string_view, 3> hints = {
+  static constexpr std::array<std::string_view, 4> hints = {
       "\n  ↑/↓ move · Enter preview backup · / filter · Esc back · q cancel · ? help\n",
       "\n  ↑/↓ move · Enter preview diff · / filter · Esc back · q cancel · ? help\n",
+      "\n  ↑/↓ move · Enter show transcript · / filter · Esc back · q cancel · ? help\n",
       "\n  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help\n",
   };
-  static const std::array<std::string, 3> unfiltered = [] {
-    std::array<std::string, 3> out;
+  static const std::array<std::string, 4> unfiltered = [] {
+    std::array<std::string, 4> out;
     for (std::size_t i = 0; i < hints.size(); ++i) out[i] = withoutHint(std::string(hints[i]), "/ filter");
     return out;
   }();
-  const std::size_t i = m.stage == stageBackups ? 0 : m.stage == stageProposals ? 1 : 2;
+  const std::size_t i = m.stage == stageBackups ? 0 : m.stage == stageProposals ? 1 : m.stage == stageRuns ? 2 : 3;
   return m.rows.empty() ? std::string_view(unfiltered[i]) : hints[i];
 }
 

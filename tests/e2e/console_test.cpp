@@ -100,7 +100,7 @@ Rows join(std::initializer_list<Rows> parts) {
 // In ASCII the filter's hint would take the list's hints past 80 columns.
 const Rows listHints = {"", "  Up/Down move | Space select | Enter next | Esc back | q cancel | ? help"};
 const Rows previewHints = {"", "  Up/Down scroll | Esc back | Enter save | n save device | r full restore",
-                           "  a configs | e update configs | i packages | f Flatpaks | v services",
+                           "  a configs | e update configs | i packages | f Flatpaks | v services | l runs",
                            "  b bootloader | p pending updates | u config backups | q cancel | ? help"};
 
 std::string words(int from, int to) {

@@ -320,5 +320,86 @@ TEST(Run, ATranscriptFolderThatCannotBeWrittenChangesNothingElse) {
       << ran.err;
 }
 
+// The final preview's l lists the runs the repository keeps, newest first;
+// Enter opens a run's transcript in the pager, whose header says where the
+// page stands; Escape goes back to the list, and from it to the final preview.
+TEST(Run, PastRunsAndTheirTranscriptsInTheWizard) {
+  Repo repo;
+  saveStock(repo);
+  ASSERT_EQ(runIn(repo, {"--run", "configs"}).status, 0);
+  repo.set("E2E_FAIL", "--apply-configs=1");
+  ASSERT_EQ(runIn(repo, {"--run", "configs"}).status, 1);
+  repo.set("E2E_FAIL", "");
+
+  Wizard w(repo);
+  ASSERT_TRUE(w.waitStage("Package sections"));
+  for (const char* next : {"Optional app configs", "Kernel, bootloader and extras", "Flatpaks and optional services",
+                           "Final preview"}) {
+    ASSERT_TRUE(w.pressToStage(keys::enter, next));
+  }
+  ASSERT_TRUE(w.waitText("Plan for the selection"));
+  ASSERT_TRUE(w.waitText("l runs"));
+  ASSERT_TRUE(w.pressToStage("l", "Past runs"));
+  ASSERT_TRUE(w.waitText("succeeded"));
+  // The newest, the failed run, is the first row, under the cursor.
+  const std::regex row(R"(  (› |  )\[ \] \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  configs  (failed   |succeeded)  \d+ s)");
+  const VirtualScreen& s = w.term.screen();
+  EXPECT_TRUE(std::regex_match(s.row(3), row)) << s.text();
+  EXPECT_TRUE(std::regex_match(s.row(4), row)) << s.text();
+  EXPECT_NE(s.row(3).find("› [ ]"), std::string::npos) << s.text();
+  EXPECT_NE(s.row(3).find("configs  failed"), std::string::npos) << s.text();
+  EXPECT_NE(s.row(4).find("configs  succeeded"), std::string::npos) << s.text();
+  EXPECT_EQ(s.row(5), "");
+  EXPECT_EQ(s.row(6), "  ↑/↓ move · Enter show transcript · Esc back · q cancel");
+
+  ASSERT_TRUE(w.pressToStage(keys::enter, "Run transcript"));
+  ASSERT_TRUE(w.waitText("Ombrel transcript"));
+  EXPECT_EQ(w.term.screen().row(3), "  Ombrel transcript") << w.term.screenText();
+  // The transcript is longer than the page of 14: the header says where it stands.
+  EXPECT_TRUE(std::regex_search(w.term.screen().row(0), std::regex(R"(  1–14 of \d+$)"))) << w.term.screenText();
+  w.term.send("\x1b[6~");  // PgDn
+  ASSERT_TRUE(w.term.waitUntil(
+      [](const VirtualScreen& screen) { return std::regex_search(screen.row(0), std::regex(R"(  15–\d+ of \d+$)")); }))
+      << w.term.screenText();
+  // Its end holds the failed step and the run's outcome.
+  w.term.send("\x1b[F");  // End
+  ASSERT_TRUE(w.waitText("Outcome: failed after"));
+  EXPECT_TRUE(w.waitText("fake failure of --apply-configs"));
+
+  // The list loads again, with the cursor on the row the transcript was opened from.
+  ASSERT_TRUE(w.pressToStage(keys::escape, "Past runs"));
+  ASSERT_TRUE(w.waitText("succeeded"));
+  EXPECT_NE(w.term.screen().row(3).find("› [ ]"), std::string::npos) << w.term.screenText();
+  ASSERT_TRUE(w.pressToCursor("j", "succeeded"));
+  ASSERT_TRUE(w.pressToStage(keys::enter, "Run transcript"));
+  ASSERT_TRUE(w.waitText("Ombrel transcript"));
+  w.term.send("\x1b[F");  // End
+  ASSERT_TRUE(w.waitText("Outcome: succeeded after"));
+  ASSERT_TRUE(w.pressToStage(keys::escape, "Past runs"));
+  ASSERT_TRUE(w.waitText("succeeded"));
+  EXPECT_NE(w.term.screen().row(4).find("› [ ]"), std::string::npos) << w.term.screenText();
+
+  ASSERT_TRUE(w.pressToStage(keys::escape, "Final preview"));
+  ASSERT_TRUE(w.waitText("Plan for the selection"));
+  w.term.send("q");
+  EXPECT_EQ(w.exitStatus(), 0);
+}
+
+// A repository without runs says so in the list's place.
+TEST(Run, NoPastRunsInTheWizard) {
+  Repo repo;
+  Wizard w(repo);
+  ASSERT_TRUE(w.waitStage("Preset"));
+  ASSERT_TRUE(w.walkToPreview());
+  ASSERT_TRUE(w.pressToStage("l", "Past runs"));
+  ASSERT_TRUE(w.waitText("No runs yet. Each workflow run leaves its transcript here to read."));
+  EXPECT_EQ(w.term.screen().row(3), "  No runs yet. Each workflow run leaves its transcript here to read.");
+  w.term.send(keys::enter);
+  ASSERT_TRUE(w.pressToStage(keys::escape, "Final preview"));
+  w.term.send("q");
+  EXPECT_EQ(w.exitStatus(), 0);
+  EXPECT_FALSE(exists(repo.path() + "/local/ombrel"));
+}
+
 }  // namespace
 }  // namespace e2e

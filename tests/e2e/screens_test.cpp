@@ -37,7 +37,7 @@ std::string cut(const std::string& text, int cells) {
 const std::string listHints = "  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help";
 const std::vector<std::string> previewHints = {
     "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore",
-    "  a configs · e update configs · i packages · f Flatpaks · v services",
+    "  a configs · e update configs · i packages · f Flatpaks · v services · l runs",
     "  b bootloader · p pending updates · u config backups · q cancel · ? help",
 };
 

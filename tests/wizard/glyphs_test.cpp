@@ -92,7 +92,7 @@ TEST(Glyphs, ScreensOfEveryKind) {
       {"final preview", bare(stagePreview),
        header("Final preview") +
            "  \n\n  Up/Down scroll | Esc back | Enter save | n save device | r full restore\n"
-           "  a configs | e update configs | i packages | f Flatpaks | v services\n"
+           "  a configs | e update configs | i packages | f Flatpaks | v services | l runs\n"
            "  b bootloader | p pending updates | u config backups | q cancel | ? help\n"},
       {"diff", diff,
        header("Config update diff") + "  \x1b[31m--- a" + reset + "\n\n  Up/Down scroll | Esc back | Enter accept with confirmation | q cancel | ? help\n"},

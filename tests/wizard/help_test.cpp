@@ -1,6 +1,7 @@
 // The key help over every stage, and the key hints on a narrow screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,32 @@ TEST(Help, FinalPreviewListsEveryRequest) {
         << screen;
   }
   EXPECT_TRUE(screen.ends_with("\n  Any key closes this help.\n")) << screen;
+}
+
+// The final preview's key to the past runs, and the keys of the run list and
+// of a transcript, each as the help lists them.
+TEST(Help, PastRunsAndTheirTranscripts) {
+  struct Case {
+    Stage stage;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {stageRuns,
+       {"↑ k        row up", "↓ j        row down", "PgUp PgDn  a page up or down", "Home End   first or last row",
+        "Enter      show the run's transcript", "Esc        back to the final preview", "/          filter the rows",
+        "? F1       this help", "q          cancel without saving", "Ctrl+C     cancel without saving"}},
+      {stageRunTranscript,
+       {"↑ k        scroll up a line", "↓ j        scroll down a line", "PgUp PgDn  scroll a page",
+        "Home End   top or end of the text", "Esc        back to the past runs", "? F1       this help",
+        "q          cancel without saving", "Ctrl+C     cancel without saving"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    EXPECT_EQ(helpLines(sized(atStage(c.stage, preset("stock", "stock")), 100, 40)), c.lines);
+  }
+  const std::vector<std::string> final = helpLines(sized(atStage(stagePreview, preset("stock", "stock")), 100, 40));
+  EXPECT_NE(std::find(final.begin(), final.end(), "l          past runs of this repository, newest first"), final.end())
+      << testing::PrintToString(final);
 }
 
 // Every stage at every size: the help fits the screen, and its lines fit
@@ -256,8 +283,8 @@ TEST(Hints, ThePageGivesUpRowsAndTheHelpHintStays) {
                            "  a configs\n"
                            "  e update configs\n"
                            "  i packages · f Flatpaks\n"
-                           "  v services · b bootloader\n"
-                           "  p pending updates\n"
+                           "  v services · l runs\n"
+                           "  b bootloader\n"
                            "  ? help\n");
   // Page keys move by the page shown.
   preview.preview = "1\n2\n3\n4\n5\n6";

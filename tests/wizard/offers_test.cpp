@@ -275,22 +275,22 @@ TEST(DeclaredOffers, WorkflowsWithoutAUseLeaveTheFinalPreview) {
   const Case cases[] = {
       {"no bootloaders offered", &flatpaksOnly,
        "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
-       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services · l runs\n"
        "  p pending updates · u config backups · q cancel · ? help\n",
        "b"},
       {"no Flatpaks, services or bootloaders", &none,
        "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
-       "  a configs · e update configs · i packages\n"
+       "  a configs · e update configs · i packages · l runs\n"
        "  p pending updates · u config backups · q cancel · ? help\n",
        "fvb"},
       {"everything offered", &everything,
        "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
-       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services · l runs\n"
        "  b bootloader · p pending updates · u config backups · q cancel · ? help\n",
        ""},
       {"no declaration: as always, Flatpaks and services or not", &plain,
        "  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
-       "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+       "  a configs · e update configs · i packages · f Flatpaks · v services · l runs\n"
        "  b bootloader · p pending updates · u config backups · q cancel · ? help\n",
        ""},
   };

@@ -52,9 +52,10 @@ inline records::catalog catalog() {
 
 // A model on `stage` with the rows that `prepare` builds there.
 // Every stage, in order.
-inline constexpr Stage allStages[] = {stagePreset,  stageSections,      stageConfigs,   stageKernel,
-                                      stageFlatpaks, stagePreview,      stageBackups,   stageBackupPreview,
-                                      stageProposals, stageProposalDiff, stageDeviceName};
+inline constexpr Stage allStages[] = {stagePreset,    stageSections,     stageConfigs,    stageKernel,
+                                      stageFlatpaks,   stagePreview,      stageBackups,    stageBackupPreview,
+                                      stageProposals,  stageProposalDiff, stageDeviceName, stageRuns,
+                                      stageRunTranscript};
 
 inline model atStage(Stage stage, records::selection s = {}, records::catalog c = catalog()) {
   model m;

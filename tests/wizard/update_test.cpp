@@ -15,7 +15,8 @@ namespace {
 using namespace sample;
 
 // What a command amounts to: "none", "quit", which backend query it is, with
-// its input: "plan", "backup plan ID", "diff ID", "backups" or "proposals", or
+// its input: "plan", "backup plan ID", "diff ID", "backups", "proposals", "runs"
+// or "transcript ID", or
 // "cancel" and the job's identity.
 std::string effect(const Cmd& cmd) {
   struct Describe {
@@ -26,6 +27,8 @@ std::string effect(const Cmd& cmd) {
     std::string operator()(const proposalDiffQuery& q) const { return "diff " + q.proposalID; }
     std::string operator()(backupsQuery) const { return "backups"; }
     std::string operator()(proposalsQuery) const { return "proposals"; }
+    std::string operator()(runsQuery) const { return "runs"; }
+    std::string operator()(const transcriptQuery& q) const { return "transcript " + q.runID; }
     std::string operator()(cancelJob c) const { return "cancel " + std::to_string(c.job); }
   };
   return std::visit(Describe{}, cmd);
@@ -50,6 +53,7 @@ model withError(model m, std::string error) {
 }
 
 std::vector<row> backupRows() { return {{"b1", "b1 — 3 files", false}, {"b2", "b2 — 0 files", false}}; }
+std::vector<row> runRows() { return {{"r2", "2026-01-02 10:00:00  configs", false}, {"r1", "2026-01-01 09:00:00  restore", false}}; }
 
 model proposalStage(std::vector<std::string> statuses, int cursor) {
   std::vector<row> rows;
@@ -82,6 +86,7 @@ JobID jobOf(const Cmd& cmd) {
 Msg answerTo(const Cmd& cmd, JobID job) {
   if (std::holds_alternative<backupsQuery>(cmd)) return backupsMsg{{{"late", 1}}, std::nullopt, job};
   if (std::holds_alternative<proposalsQuery>(cmd)) return proposalsMsg{{{"late", "t", "ready"}}, std::nullopt, job};
+  if (std::holds_alternative<runsQuery>(cmd)) return runsMsg{{{"late", "2026-01-01 09:00:00"}}, std::nullopt, job};
   return previewMsg{"late answer", std::nullopt, job};
 }
 
@@ -103,6 +108,12 @@ TEST(Update, EveryStageTransitionAndTheJobItStarts) {
   model restore = withRows(stageBackupPreview, {});
   restore.backupID = "b1";
   const Case cases[] = {
+      {"5 l", withRows(stagePreview, {}), "l", stageRuns, "runs", "old failure"},
+      {"11 enter", withRows(stageRuns, runRows(), 1), "enter", stageRunTranscript, "transcript r1"},
+      {"11 enter, no runs", withRows(stageRuns, {}), "enter", stageRuns, "none"},
+      {"11 enter, list failed", withRows(stageRuns, runRows(), 1), "enter", stageRuns, "none", "Cannot read"},
+      {"11 esc", withRows(stageRuns, runRows()), "esc", stagePreview, "plan", "old failure"},
+      {"12 esc", withRows(stageRunTranscript, {}), "esc", stageRuns, "runs", "old failure"},
       {"0 enter", atStage(stagePreset), "enter", stageSections, "none"},
       {"1 enter", atStage(stageSections), "enter", stageConfigs, "none"},
       {"2 enter", atStage(stageConfigs), "enter", stageKernel, "none"},
@@ -120,6 +131,10 @@ TEST(Update, EveryStageTransitionAndTheJobItStarts) {
       {"8 enter", proposalStage({"ready", "stale"}, 1), "enter", stageProposalDiff, "diff p1"},
       {"6 esc", withRows(stageBackups, backupRows()), "esc", stagePreview, "plan", "old failure"},
       {"8 esc", proposalStage({"ready"}, 0), "esc", stagePreview, "plan", "old failure"},
+      // The key is the final preview's alone.
+      {"6 l", withRows(stageBackups, backupRows()), "l", stageBackups, "none"},
+      {"7 l", restore, "l", stageBackupPreview, "none"},
+      {"12 l", withRows(stageRunTranscript, {}), "l", stageRunTranscript, "none"},
       {"7 esc", restore, "esc", stageBackups, "backups", "old failure"},
       {"9 esc", diff, "esc", stageProposals, "proposals", "old failure"},
       {"10 esc", withRows(stageDeviceName, {}), "esc", stagePreview, "none"},
@@ -177,7 +192,7 @@ TEST(Update, QuitKeysEndWithoutARequest) {
 
 // Escape is left out: it cancels the job (below).
 TEST(Update, KeysWaitWhileAJobRunsButTheWindowSizeIsTaken) {
-  const std::vector<std::string> keys = {"j", "k", "up", "down", " ", "enter", "a", "n", "p", "u", "x", "backspace"};
+  const std::vector<std::string> keys = {"j", "k", "up", "down", " ", "enter", "a", "n", "p", "u", "l", "x", "backspace"};
   for (Stage stage : allStages) {
     model before = withPreview(withRows(stage, backupRows(), 1), "one\ntwo\nthree", 1);
     before.loading = true;
@@ -225,7 +240,13 @@ TEST(Update, EscapeWhileAJobLoadsCancelsItAndGoesBack) {
   model proposals = proposalStage({"ready", "stale", "unchanged"}, 2);
   proposals.proposalID = "p0";
   proposals.proposalStatus = "ready";
+  model runs = withRows(stageRuns, runRows(), 1);
+  model transcript = withPreview(withRows(stageRunTranscript, runRows(), 1), "a\nb\nc", 2);
   const Case cases[] = {
+      {"runs from the final preview", plan, "l", stageRuns, true},
+      {"transcript from the runs", runs, "enter", stageRunTranscript, true},
+      {"runs from a transcript", transcript, "esc", stageRuns, true},
+      {"plan from the runs", runs, "esc", stagePreview, false},
       {"plan from the last choice stage", flatpaks, "enter", stagePreview, true},
       {"backups from the final preview", plan, "u", stageBackups, true},
       {"proposals from the final preview", plan, "p", stageProposals, true},
@@ -283,6 +304,8 @@ TEST(Update, OnlyTheAwaitedJobsAnswerIsFolded) {
       {"backups", withPreview(withRows(stagePreview, {}), "plan"), "u"},
       {"proposals", withPreview(withRows(stagePreview, {}), "plan"), "p"},
       {"restore plan", withRows(stageBackups, backupRows(), 1), "enter"},
+      {"runs", withPreview(withRows(stagePreview, {}), "plan"), "l"},
+      {"transcript", withRows(stageRuns, runRows(), 1), "enter"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +328,8 @@ TEST(Update, OnlyTheAwaitedJobsAnswerIsFolded) {
     EXPECT_FALSE(folded.loading);
     EXPECT_EQ(folded.origin, std::nullopt);
     EXPECT_EQ(folded.stage, second.stage);
-    if (std::holds_alternative<backupsQuery>(secondQuery) || std::holds_alternative<proposalsQuery>(secondQuery)) {
+    if (std::holds_alternative<backupsQuery>(secondQuery) || std::holds_alternative<proposalsQuery>(secondQuery) ||
+        std::holds_alternative<runsQuery>(secondQuery)) {
       ASSERT_EQ(folded.rows.size(), 1u);
       EXPECT_EQ(folded.rows[0].id, "late");
     } else {
@@ -907,6 +931,48 @@ TEST(Fold, ProposalListsBecomeRowsAndAreKept) {
   EXPECT_EQ(next.rows, (std::vector<row>{{"p1", "p1 [ready]", false}, {"p2", "p2 [stale]", false}}));
   EXPECT_EQ(next.proposals, choices);
   EXPECT_EQ(effect(cmd), "none");
+}
+
+// A run list's rows line up in columns as wide as their longest entries; a
+// run whose record is unreadable keeps its row and says so; a folder that
+// cannot be read is the error in the list's place.
+TEST(Fold, RunListsBecomeRowsInColumns) {
+  struct Case {
+    const char* name;
+    std::vector<runChoice> runs;
+    std::optional<base::Error> err;
+    std::vector<row> rows;
+  };
+  const Case cases[] = {
+      {"columns",
+       {{"r3", "2026-03-02 10:04:05", "packages", "failed", "1 min 12 s"},
+        {"r2", "2026-03-01 09:00:00", "boot", "succeeded", "3 s"},
+        {"r1", "2026-02-28 23:59:59", "restore", "cancelled", "2 h 5 min"}},
+       std::nullopt,
+       {{"r3", "2026-03-02 10:04:05  packages  failed     1 min 12 s", false},
+        {"r2", "2026-03-01 09:00:00  boot      succeeded  3 s", false},
+        {"r1", "2026-02-28 23:59:59  restore   cancelled  2 h 5 min", false}}},
+      {"an unreadable record between readable ones; a time that is no time",
+       {{"r2", "2026-03-01 09:00:00", "configs", "failed", "4 s"},
+        {"odd-run", "odd-run", "", "", "", false},
+        {"r1", "2026-02-28 23:59:59", "restore", "succeeded", "12 s"}},
+       std::nullopt,
+       {{"r2", "2026-03-01 09:00:00  configs  failed     4 s", false},
+        {"odd-run", "odd-run              record unreadable", false},
+        {"r1", "2026-02-28 23:59:59  restore  succeeded  12 s", false}}},
+      {"no runs", {}, std::nullopt, {}},
+      {"a folder that cannot be read", {}, base::Error{"Cannot read local/ombrel/runs: Permission denied"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model before = withRows(stageRuns, runRows(), 1);
+    before.loading = true;
+    auto [next, cmd] = Update(before, runsMsg{c.runs, c.err});
+    EXPECT_FALSE(next.loading);
+    EXPECT_EQ(next.rows, c.rows);
+    EXPECT_EQ(next.errorText, c.err ? c.err->text : "");
+    EXPECT_EQ(effect(cmd), "none");
+  }
 }
 
 // Coming back to a list stage puts the cursor on the row it was on, where

@@ -19,9 +19,11 @@ const std::string reset = "\x1b[0m";
 const std::string selectionHints = "\n  ↑/↓ move · Space select · Enter next · / filter · Esc back · q cancel · ? help\n";
 const std::string backupHints = "\n  ↑/↓ move · Enter preview backup · / filter · Esc back · q cancel · ? help\n";
 const std::string proposalHints = "\n  ↑/↓ move · Enter preview diff · / filter · Esc back · q cancel · ? help\n";
+const std::string runHints = "\n  ↑/↓ move · Enter show transcript · / filter · Esc back · q cancel · ? help\n";
+const std::string transcriptHints = "\n  ↑/↓ scroll · Esc back · q cancel · ? help\n";
 const std::string finalPreviewHints =
     "\n  ↑/↓ scroll · Esc back · Enter save · n save device · r full restore\n"
-    "  a configs · e update configs · i packages · f Flatpaks · v services\n"
+    "  a configs · e update configs · i packages · f Flatpaks · v services · l runs\n"
     "  b bootloader · p pending updates · u config backups · q cancel · ? help\n";
 const std::string backupPreviewHints = "\n  ↑/↓ scroll · Esc back · Enter restore with confirmation · q cancel · ? help\n";
 const std::string diffHints = "\n  ↑/↓ scroll · Esc back · Enter accept with confirmation · q cancel · ? help\n";
@@ -155,8 +157,10 @@ TEST(View, HeaderNamesTheStageAndTheSelection) {
                           "Restore backup preview",
                           "Pending config updates",
                           "Config update diff",
-                          "Save device preset"};
-  for (int number = stagePreset; number <= stageDeviceName; ++number) {
+                          "Save device preset",
+                          "Past runs",
+                          "Run transcript"};
+  for (int number = stagePreset; number < stageCount; ++number) {
     const auto stage = static_cast<Stage>(number);
     SCOPED_TRACE(stage);
     model m = atStage(stage);
@@ -231,6 +235,11 @@ TEST(View, PreviewStages) {
       {"loading shows nothing else", loading(withError(withPreview(final, "old plan"), "exit status 1")),
        header("Final preview") + "  Preparing preview…\n"},
       {"loading at the diff", loading(diff), header("Config update diff") + "  Preparing preview…\n"},
+      {"transcript", withPreview(atStage(stageRunTranscript), "Ombrel transcript\nWorkflow: configs"),
+       header("Run transcript") + "  Ombrel transcript\n  Workflow: configs\n" + transcriptHints},
+      {"transcript that cannot be read", withError(atStage(stageRunTranscript), "open x.log: Permission denied"),
+       header("Run transcript") + "  \n" + transcriptHints + "  open x.log: Permission denied\n"},
+      {"transcript loading", loading(atStage(stageRunTranscript)), header("Run transcript") + "  Preparing preview…\n"},
       {"lines wrapped to the width less four", withPreview(sized(final, 14, 28), "alpha beta gamma"),
        header("Final preview") + "  alpha beta\n  gamma\n" + hintsAt(finalPreviewHints, 14)},
   });
@@ -270,6 +279,11 @@ TEST(View, ListStagesWithNothingToList) {
       {"no backups", backups, header("Config backups") + "  " + noBackups + shortHints},
       {"proposals loading", loading(proposals), header("Pending config updates") + "  Loading files…" + shortHints},
       {"no proposals", proposals, header("Pending config updates") + "  " + noProposals + shortHints},
+      {"runs loading", loading(atStage(stageRuns)), header("Past runs") + "  Loading files…" + shortHints},
+      {"no runs", atStage(stageRuns),
+       header("Past runs") + "  No runs yet. Each workflow run leaves its transcript here to read." + shortHints},
+      {"runs folder unreadable", withError(atStage(stageRuns), "Cannot read local/ombrel/runs: Permission denied"),
+       header("Past runs") + "  Cannot read local/ombrel/runs: Permission denied" + shortHints},
   });
 }
 
@@ -313,6 +327,7 @@ TEST(View, ListRowsAndHints) {
        header("Config backups") + cursorRow("2026-12-14 kitty, waybar, fuzzel") + hintsAt(unfiltered(backupHints), 11)},
       {"proposals", withRows(atStage(stageProposals), 2, 0),
        header("Pending config updates") + window(0, 1, 0) + proposalHints},
+      {"runs", withRows(atStage(stageRuns), 2, 1), header("Past runs") + window(0, 1, 1) + runHints},
   });
 }
 
