@@ -350,7 +350,7 @@ TEST(Run, PastRunsAndTheirTranscriptsInTheWizard) {
   EXPECT_NE(s.row(3).find("configs  failed"), std::string::npos) << s.text();
   EXPECT_NE(s.row(4).find("configs  succeeded"), std::string::npos) << s.text();
   EXPECT_EQ(s.row(5), "");
-  EXPECT_EQ(s.row(6), "  ↑/↓ move · Enter show transcript · Esc back · q cancel");
+  EXPECT_EQ(s.row(6), "  ↑/↓ move · Enter show transcript · / filter · Esc back · q cancel · ? help");
 
   ASSERT_TRUE(w.pressToStage(keys::enter, "Run transcript"));
   ASSERT_TRUE(w.waitText("Ombrel transcript"));

@@ -98,7 +98,8 @@ testing::AssertionResult rowsFrom(PtyProcess& term, int first, const std::vector
 const std::vector<std::string> listHintsAt40 = {"  ↑/↓ move · Space select · Enter next", "  Esc back · q cancel · ? help"};
 const std::vector<std::string> previewHintsAt40 = {
     "  ↑/↓ scroll · Esc back · Enter save", "  n save device · r full restore", "  a configs · e update configs",
-    "  i packages · f Flatpaks · v services", "  b bootloader · p pending updates", "  u config backups · q cancel · ? help"};
+    "  i packages · f Flatpaks · v services", "  l runs · b bootloader", "  p pending updates · u config backups",
+    "  q cancel · ? help"};
 
 TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
   for (Size size : {Size{80, 24}, Size{40, 12}}) {
@@ -161,15 +162,15 @@ TEST(Screens, ListStagesShowTheHeaderTheRowWindowAndTheHints) {
     ASSERT_TRUE(w.waitText("Plan for the selection"));
     // At 40x12 the plan's 8 lines fill more than the page, which keeps two
     // lines beside the broken hints.
-    EXPECT_TRUE(size.width == 80 ? headerIs(w.term, "Final preview") : headerIs(w.term, "Final preview", "1–2 of 8", 8));
+    EXPECT_TRUE(size.width == 80 ? headerIs(w.term, "Final preview") : headerIs(w.term, "Final preview", "1–1 of 8", 8));
     EXPECT_EQ(w.term.screen().row(3), "  Plan for the selection");
     // The page of preview lines, then the lines of hints: three at 80
-    // columns, six at 40, where the page keeps two lines.
+    // columns, seven at 40, where the page keeps one line.
     std::vector<std::string> tail = {""};
     const std::vector<std::string>& shownHints = narrow ? previewHintsAt40 : previewHints;
     tail.insert(tail.end(), shownHints.begin(), shownHints.end());
     const int previewLines = size.width == 80 ? 5 : 8;  // the title and the words wrapped at width - 4
-    const int previewPage = narrow ? 2 : page(size.height);
+    const int previewPage = narrow ? 1 : page(size.height);
     EXPECT_TRUE(rowsFrom(w.term, 3 + std::min(previewPage, previewLines), tail));
 
     w.term.send("q");
@@ -380,7 +381,7 @@ TEST(Screens, AResizeWrapsThePreviewAtTheNewWidth) {
     Size size;
     int page;
   };
-  for (Resize r : {Resize{{40, 12}, 2}, Resize{{100, 30}, page(30)}, Resize{{27, 15}, 1}}) {
+  for (Resize r : {Resize{{40, 12}, 1}, Resize{{100, 30}, page(30)}, Resize{{27, 15}, 1}}) {
     const Size size = r.size;
     SCOPED_TRACE(sizeName(size));
     w.term.resize(size.width, size.height);
@@ -413,9 +414,9 @@ TEST(Screens, WhereThePageStands) {
   };
   const std::vector<Case> cases = {
       {{100, 30}, right(100, "1–20 of 101", 11), right(100, "2–21 of 101", 11), "  Ombrel|"},
-      // The page the broken hints leave: two lines at 40x12, three at 50x15.
-      {{40, 12}, right(40, "1–2 of 101", 10), right(40, "2–3 of 101", 10), right(40, "row 1 of 11", 11)},
-      {{50, 15}, right(50, "1–3 of 101", 10), right(50, "2–4 of 101", 10), right(50, "row 1 of 11", 11)},
+      // The page the broken hints leave: one line at 40x12, two at 50x15.
+      {{40, 12}, right(40, "1–1 of 101", 10), right(40, "2–2 of 101", 10), right(40, "row 1 of 11", 11)},
+      {{50, 15}, right(50, "1–2 of 101", 10), right(50, "2–3 of 101", 10), right(50, "row 1 of 11", 11)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(sizeName(c.size));
