@@ -46,7 +46,9 @@ void Transcript::output(std::string_view bytes, bool errors) {
   bytes = bytes.substr(0, room);
   if (bytes.empty()) return;
   taken_ += bytes.size();
-  append(screen_[errors ? 1 : 0].add(bytes));
+  lines_.clear();
+  screen_[errors ? 1 : 0].add(bytes, lines_);
+  append(lines_);
 }
 
 void Transcript::endOutput() {

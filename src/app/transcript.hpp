@@ -47,6 +47,7 @@ class Transcript {
   std::size_t leftOut_ = 0;  // output bytes of this step left out
   bool failed_ = false;
   text::ScreenText screen_[2];
+  std::string lines_;  // what the latest output completed; its room is kept
 };
 
 }  // namespace app

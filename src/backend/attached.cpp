@@ -67,6 +67,10 @@ struct Source {
   base::Descriptor from;
   int to = -1;
   bool errors = false;
+  // Non-blocking, and read again until it has nothing more: a
+  // pseudo-terminal gives a few KiB a read, and each read passed on alone
+  // would cost a write to the terminal and one to the transcript.
+  bool drains = false;
   std::size_t owed = 0;  // what it held when the step was seen to end
 };
 
@@ -76,8 +80,8 @@ class StepRun {
   StepRun(pid_t pid, const StepStreams& streams, int cancel)
       : pid_(pid), pidfd_(detail::openPidDescriptor(pid)), streams_(streams), cancel_(cancel) {}
 
-  void addSource(base::Descriptor from, int to, bool errors) {
-    sources_.push_back(Source{std::move(from), to, errors, 0});
+  void addSource(base::Descriptor from, int to, bool errors, bool drains) {
+    sources_.push_back(Source{std::move(from), to, errors, drains, 0});
   }
   // The pseudo-terminal's master, written with the keys; it is also the first
   // source, and is closed with it.
@@ -89,8 +93,12 @@ class StepRun {
     std::array<char, kChunk> buffer;
     std::optional<Clock::time_point> endedAt;
     bool keysOpen = streams_.relay && streams_.relay->keys >= 0;
+    // Whether the step may have ended since we last looked: with a process
+    // descriptor, only once it says so.
+    bool mayHaveEnded = true;
+    std::vector<pollfd> fds;
     for (;;) {
-      if (!endedAt && detail::hasEnded(pid_)) {
+      if (!endedAt && mayHaveEnded && detail::hasEnded(pid_)) {
         endedAt = Clock::now();
         for (Source& s : sources_) s.owed = s.from.valid() ? pending(s.from.get()) : 0;
       }
@@ -112,7 +120,7 @@ class StepRun {
         timeout = timeout < 0 ? toKill : std::min(timeout, toKill);
       }
 
-      std::vector<pollfd> fds;
+      fds.clear();
       for (const Source& s : sources_) fds.push_back({s.from.valid() ? s.from.get() : -1, POLLIN, 0});
       const std::size_t keysAt = fds.size();
       const bool stepSide = master_ >= 0 && sources_.front().from.valid();
@@ -122,27 +130,39 @@ class StepRun {
       fds.push_back({stepSide && !keys_.empty() ? master_ : -1, POLLOUT, 0});
       const std::size_t cancelAt = fds.size();
       fds.push_back({cancel_, POLLIN, 0});
+      const std::size_t endAt = fds.size();
       fds.push_back({endedAt ? -1 : pidfd_.get(), POLLIN, 0});
       if (::poll(fds.data(), fds.size(), timeout) < 0) {
         if (errno == EINTR) continue;
         return;
       }
+      mayHaveEnded = !pidfd_.valid() || fds[endAt].revents != 0;
 
       for (std::size_t i = 0; i < sources_.size(); ++i) {
         Source& s = sources_[i];
         if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-        const ssize_t n = ::read(s.from.get(), buffer.data(), buffer.size());
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // A pseudo-terminal says EIO once nothing holds its other side.
-        if (n <= 0) {
+        std::size_t got = 0;
+        bool ended = false;
+        do {
+          const ssize_t n = ::read(s.from.get(), buffer.data() + got, buffer.size() - got);
+          if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+          }
+          // A pseudo-terminal says EIO once nothing holds its other side.
+          ended = n == 0 || (errno != EINTR && errno != EAGAIN);
+          break;
+        } while (s.drains && got < buffer.size());
+        if (got > 0) {
+          const std::string_view bytes(buffer.data(), got);
+          s.owed -= std::min(s.owed, bytes.size());
+          passOn(s.to, bytes);
+          if (streams_.seen) streams_.seen(bytes, s.errors);
+        }
+        if (ended) {
           s.from.reset();
           s.owed = 0;
-          continue;
         }
-        const std::string_view bytes(buffer.data(), static_cast<std::size_t>(n));
-        s.owed -= std::min(s.owed, bytes.size());
-        passOn(s.to, bytes);
-        if (streams_.seen) streams_.seen(bytes, s.errors);
       }
       if (fds[keysAt].fd >= 0 && fds[keysAt].revents != 0) keysOpen = readKeys(buffer.data(), buffer.size());
       if (fds[roomAt].fd >= 0 && fds[roomAt].revents != 0) writeKeys();
@@ -271,11 +291,11 @@ std::optional<ProcessError> runStep(const CommandLine& command, const StepStream
   StepRun run(started.first, streams, cancel);
   if (streams.relay) {
     const int master = pty.master.get();
-    run.addSource(std::move(pty.master), streams.relay->screen, false);
+    run.addSource(std::move(pty.master), streams.relay->screen, false, true);
     run.relayKeys(master);
   } else {
-    run.addSource(std::move(output.read), streams.output, false);
-    run.addSource(std::move(errors.read), streams.errors, true);
+    run.addSource(std::move(output.read), streams.output, false, false);
+    run.addSource(std::move(errors.read), streams.errors, true, false);
   }
   run.pump();
   return run.reap();

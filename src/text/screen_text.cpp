@@ -1,6 +1,8 @@
 #include "text/screen_text.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/utf8.hpp"
 #include "text/text.hpp"
@@ -15,6 +17,29 @@ constexpr std::size_t kTabStop = 8;
 constexpr std::size_t kLongestCarried = 4096;
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// Where the printable ASCII that starts at `i` ends: at the first control
+// byte, DEL or byte past ASCII, or the end. Eight bytes at a time, since
+// most output is long runs of it between line ends.
+std::size_t asciiEnd(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  while (s.size() - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, sizeof word);
+    const std::uint64_t del = word ^ (ones * 0x7f);
+    // The top bit of a byte is set in the first term for a byte past ASCII,
+    // in the second only if some byte is below a space, in the third only if
+    // some byte is DEL.
+    if (((word | ((word - ones * 0x20) & ~word) | ((del - ones) & ~del)) & highs) != 0) break;
+    i += sizeof word;
+  }
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80 || isControl(c)) break;
+    ++i;
+  }
+  return i;
+}
 
 // The byte length of the character that starts at `s[0]`; 1 for an invalid byte.
 std::size_t characterLength(std::string_view s) {
@@ -147,6 +172,12 @@ void ScreenText::escape(std::string_view sequence) {
 }
 
 std::string ScreenText::add(std::string_view bytes) {
+  std::string done;
+  add(bytes, done);
+  return done;
+}
+
+void ScreenText::add(std::string_view bytes, std::string& done) {
   std::string joined;
   if (!carry_.empty()) {
     joined = std::move(carry_);
@@ -154,7 +185,6 @@ std::string ScreenText::add(std::string_view bytes) {
     joined.append(bytes);
     bytes = joined;
   }
-  std::string done;
   std::size_t i = 0;
   while (i < bytes.size()) {
     const auto c = static_cast<unsigned char>(bytes[i]);
@@ -164,7 +194,7 @@ std::string ScreenText::add(std::string_view bytes) {
       // Cut off at the end of what arrived: the rest of it is still to come.
       if (length == rest.size() && rest.size() < kLongestCarried && !sequenceEnded(rest)) {
         carry_.assign(rest);
-        return done;
+        return;
       }
       escape(rest.substr(0, length));
       i += std::max<std::size_t>(length, 1);
@@ -176,32 +206,21 @@ std::string ScreenText::add(std::string_view bytes) {
       continue;
     }
     // A run of printable text, whole characters only.
-    std::size_t end = i;
-    while (end < bytes.size()) {
-      const auto b = static_cast<unsigned char>(bytes[end]);
-      if (isControl(b)) break;
-      if (b < 0x80) {
-        ++end;
-        continue;
-      }
-      const base::utf8::Sequence seq = base::utf8::decode(bytes.substr(end));
-      if (seq.form == base::utf8::Form::incomplete) {
-        write(bytes.substr(i, end - i));
-        carry_.assign(bytes.substr(end));
-        return done;
-      }
-      if (seq.form == base::utf8::Form::invalid) {
-        write(bytes.substr(i, end - i));
-        write(base::utf8::replacement);
-        i = end = end + 1;
-        continue;
-      }
-      end += seq.length;
-    }
+    std::size_t end = asciiEnd(bytes, i);
+    base::utf8::Sequence seq;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80 &&
+           (seq = base::utf8::decode(bytes.substr(end))).form == base::utf8::Form::valid)
+      end = asciiEnd(bytes, end + seq.length);
     write(bytes.substr(i, end - i));
     i = end;
+    if (i == bytes.size() || static_cast<unsigned char>(bytes[i]) < 0x80) continue;
+    if (seq.form == base::utf8::Form::incomplete) {
+      carry_.assign(bytes.substr(i));
+      return;
+    }
+    write(base::utf8::replacement);
+    ++i;
   }
-  return done;
 }
 
 std::string ScreenText::finish() {

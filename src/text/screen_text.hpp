@@ -15,6 +15,8 @@ class ScreenText {
   // line feed. A sequence or character cut off at the end of `bytes` waits
   // for the rest.
   std::string add(std::string_view bytes);
+  // The same, the lines appended to `done`.
+  void add(std::string_view bytes, std::string& done);
   // The line still open, with a line feed; empty when there is none. The
   // screen text starts again afterwards.
   std::string finish();
