@@ -170,6 +170,26 @@ std::string headerOf(const wizard::model& final, const records::run& record) {
   return h;
 }
 
+// How a run ended, once its steps (and the summary step) are over: the
+// record's outcome, the outcome's line and the exit status. A step that ended
+// with status 130 was cancelled, which `cancelled` tells the user.
+int endRun(WorkflowRun& run, const Outcome& failed, std::size_t at, const char* cancelled, std::FILE* out,
+           std::FILE* err) {
+  if (!failed) {
+    run.finish("succeeded", std::nullopt);
+    return 0;
+  }
+  if (failed->exitStatus == 130) {
+    std::fprintf(out, "%s\n", cancelled);
+    flushOutput(out);
+    run.finish("cancelled", at);
+    return 130;
+  }
+  report(err, failed->text);
+  run.finish("failed", at);
+  return 1;
+}
+
 // The steps from `from` on, the summary step, and how the run ended: the
 // outcome's line, the transcript's place, where to resume.
 int carryOut(WorkflowRun& run, const wizard::Action& action, std::size_t from, std::FILE* out, std::FILE* err) {
@@ -179,22 +199,8 @@ int carryOut(WorkflowRun& run, const wizard::Action& action, std::size_t from, s
     run.finish("cancelled", at);
     return 1;
   }
-  if (action.summary.empty()) {
-    if (!failed) {
-      run.finish("succeeded", std::nullopt);
-      return 0;
-    }
-    // Declined at the step's question: a cancel, as for any other step.
-    if (failed->exitStatus == 130) {
-      std::fprintf(out, "Cancelled. The device preset was not saved.\n");
-      flushOutput(out);
-      run.finish("cancelled", at);
-      return 130;
-    }
-    report(err, failed->text);
-    run.finish("failed", at);
-    return 1;
-  }
+  // No summary step: one declined at its question is a cancel, as any other is.
+  if (action.summary.empty()) return endRun(run, failed, at, "Cancelled. The device preset was not saved.", out, err);
 
   std::vector<std::string> summary{std::string(option::workflow), std::string(action.summary)};
   if (failed) {
@@ -208,20 +214,7 @@ int carryOut(WorkflowRun& run, const wizard::Action& action, std::size_t from, s
     run.finish("cancelled", failed ? std::optional<std::size_t>(at) : std::nullopt);
     return 1;
   }
-
-  if (!failed) {
-    run.finish("succeeded", std::nullopt);
-    return 0;
-  }
-  if (failed->exitStatus == 130) {
-    std::fprintf(out, "Cancelled. Completed steps remain recorded in the summary.\n");
-    flushOutput(out);
-    run.finish("cancelled", at);
-    return 130;
-  }
-  report(err, failed->text);
-  run.finish("failed", at);
-  return 1;
+  return endRun(run, failed, at, "Cancelled. Completed steps remain recorded in the summary.", out, err);
 }
 
 // The record of a run about to start: each step "not run".
