@@ -1,6 +1,6 @@
 # Bash completion for ombrel: options, the workflows after --run, folders
-# after -C/--repo, and the catalogue's device presets after --device and its
-# presets after --preset.
+# after -C/--repo, the catalogue's device presets after --device and its
+# presets after --preset, and the runs there are to resume after --resume.
 # Installed as share/bash-completion/completions/ombrel, where bash-completion
 # loads it the first time `ombrel` is completed.
 
@@ -55,6 +55,30 @@ except Exception:
 ' "$1" 2>/dev/null)
 }
 
+# The runs of the repository that --resume can go on with: those whose record
+# does not say they succeeded, by run id. Only the records are read; nothing
+# of the repository's is run.
+_ombrel_runs() {
+  local repo
+  repo=$(_ombrel_repo)
+  [[ -d $repo/local/ombrel/runs ]] || return 0
+  timeout 3 python3 -c '
+import json, os, sys
+folder = sys.argv[1]
+for name in sorted(os.listdir(folder)):
+    run = name[:-len(".json")]
+    if not name.endswith(".json") or not run or run.startswith(".") or any(c.isspace() for c in run):
+        continue
+    try:
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            record = json.load(f)
+        if isinstance(record, dict) and record.get("outcome") != "succeeded":
+            print(run)
+    except Exception:
+        pass
+' "$repo/local/ombrel/runs" 2>/dev/null
+}
+
 # The long option that a word names: the whole name or a prefix only one has.
 _ombrel_long() {
   local word=${1#--} name found=
@@ -91,6 +115,8 @@ _ombrel() {
     # An unknown or ambiguous option: ombrel will refuse the line anyway.
     [[ $option == -- ]] && return 0
   fi
+  # The run id after --resume may be left out: an option can come next.
+  [[ $option == --resume && -z $prefix && $cur == -* ]] && option=
 
   case $option in
     -C | --repo)
@@ -108,6 +134,10 @@ _ombrel() {
       ;;
     --preset)
       mapfile -t candidates < <(_ombrel_catalogue presets)
+      mapfile -t COMPREPLY < <(compgen -W '${candidates[*]}' -- "$cur")
+      ;;
+    --resume)
+      mapfile -t candidates < <(_ombrel_runs)
       mapfile -t COMPREPLY < <(compgen -W '${candidates[*]}' -- "$cur")
       ;;
     *)
